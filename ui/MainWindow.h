@@ -35,6 +35,8 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QSplitter;
+class ReadoutStrip;
+struct TReading;
 class QStackedWidget;
 class QTabWidget;
 class RichTextLabel;
@@ -183,6 +185,7 @@ public:
     SegmentTableView& MemoSegments() const { return *fSegmentTable; }
     MessageLog& MemoMain() const { return *fMessageLog; }
     MessageLogFilter& LogFilter() const { return *fLogFilter; }
+    ReadoutStrip& Readouts() const { return *fReadouts; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
     FlowLog& FlowLogs() const { return *fFlowLog; }
@@ -226,6 +229,9 @@ private:
     void RestoreLayout();
     void ResetLayout();
     void LogFilterChanged();
+    // Every reading on its device's tile; the tiles follow the configured devices.
+    void ShowReadout(const TReading& reading);
+    void RefreshReadouts();
     void FormCreate();
     void FormClose();
     void TimerEngineFired();
@@ -240,6 +246,7 @@ private:
     QStackedWidget* fTopArea = nullptr;
     MessageLog* fMessageLog = nullptr;
     MessageLogFilter* fLogFilter = nullptr;
+    ReadoutStrip* fReadouts = nullptr;
     QSplitter* fSplitterMain = nullptr;
     QSplitter* fSplitterMiddle = nullptr;
     QSplitter* fSplitterBottom = nullptr;
