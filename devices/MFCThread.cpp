@@ -6,6 +6,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/NumberText.h"
 #include "core/SetpointRange.h"
+#include "devices/ReadingStream.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -20,6 +21,28 @@ const DiagnosticLogger& Log()
 // After a failed exchange: a held port fails at once, and without a pause the worker would
 // retry thousands of times a second.
 constexpr unsigned long FailurePauseMs = 250;
+
+constexpr double CountsPerPercent = 640;
+
+// What the controller said, for the reading stream: its flow only where its profile could
+// convert it, in grams only with a known full scale.
+TReading ControllerReading(const TAlicatData& data, const QString& pressureUnit)
+{
+    TReading reading;
+    if (data.SetpointKnown)
+        reading.Setpoint_pct = data.SetpointFromDevice / CountsPerPercent;
+    if (data.FlowKnown)
+        reading.Flow_pct = data.FlowRate_mass / CountsPerPercent;
+    if (data.FlowKnown && data.MaxFlowgpm > 0)
+        reading.Flow_gpm = data.FlowRate_mass / (100 * CountsPerPercent) * data.MaxFlowgpm;
+    reading.Pressure = data.Pressure;
+    reading.PressureUnit = pressureUnit;
+    reading.Temperature_C = data.Temp;
+    reading.VolumetricFlow = data.FlowRate_vol;
+    reading.Totaliser = data.Totalizer;
+    reading.StatusCodes = StatusCodeNames(data.ErrorFlags).join(u' ');
+    return reading;
+}
 }
 
 TMFCThread::TMFCThread(QObject* parent) : ExchangeWorker(parent) {}
@@ -66,6 +89,8 @@ void TMFCThread::SimulatedCycle()
     msleep(500 + QRandomGenerator::global()->bounded(500));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
+    ThreadOut.DeviceStatus.FlowKnown = true;
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, QString()));
 }
 
 void TMFCThread::ControllerCycle(bool stopping)
@@ -117,6 +142,7 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.MaxFlowgpm = MFC->MaxFlow_gpm;
     ThreadOut.FlowUnknown = !reading.FlowKnown;
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit));
     if (stopping) {
         ThreadOut.IsTerminated = true;
         return;

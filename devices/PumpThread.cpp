@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/DiagnosticLog.h"
 #include "core/UserMessages.h"
+#include "devices/ReadingStream.h"
 
 #include <utility>
 
@@ -47,6 +48,7 @@ void TPSD4Thread::run()
             Log().Send(Name + u' ' + line);
         ThreadOut.DataTime = NowDays();
         ThreadOut.Communication = fCommunication.Report();
+        PublishState();
         if (stopping && IsEnding())
             ThreadOut.IsTerminated = true;
     }
@@ -90,6 +92,8 @@ bool TPSD4Thread::ApplyCommand()
         Log().Send(QStringLiteral("New: TR"));
         ThreadOut.Setpoint = 0;
         ThreadOut.Command = QStringLiteral("TR");
+        ThreadOut.DoseWanted_ulpm = 0;
+        ThreadOut.DosePlanned_ulpm = 0;
     }
     if (!stopped || ThreadIn.Command == QStringLiteral("TR"))
         return stopped;
@@ -100,7 +104,23 @@ bool TPSD4Thread::ApplyCommand()
     Log().Send(QStringLiteral("New: ") + ThreadIn.Command);
     ThreadOut.Setpoint = ThreadIn.Setpoint;
     ThreadOut.Command = ThreadIn.Command;
+    ThreadOut.DoseWanted_ulpm = ThreadIn.DoseWanted_ulpm;
+    ThreadOut.DosePlanned_ulpm = ThreadIn.DosePlanned_ulpm;
     return true;
+}
+
+void TPSD4Thread::PublishState()
+{
+    if (fCommunication.Report().State != LinkState::Ok || Pump->State() == ps_Undefined)
+        return;
+    TReading reading;
+    reading.Pump = true;
+    reading.Setpoint_pct = ThreadOut.Setpoint * 100;
+    reading.DoseWanted_ulpm = ThreadOut.DoseWanted_ulpm;
+    reading.DosePlanned_ulpm = ThreadOut.DosePlanned_ulpm;
+    reading.Program = ThreadOut.Command;
+    reading.PumpStatus = Pump->StatusAsString();
+    PublishReading(std::move(reading));
 }
 
 bool TPSD4Thread::CountExchange(bool sent)

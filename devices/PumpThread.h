@@ -9,12 +9,14 @@
 
 #include <memory>
 
-// Setpoint and Command: from the window, the dose it wants and its program; from the worker,
-// the ones the pump last took.
+// Setpoint, Command and the doses: from the window, the dose it wants and its program; from
+// the worker, the ones the pump last took.
 struct TPSD4ThreadData {
     double DataTime = 0;
     double Setpoint = 0;
     QString Command;
+    double DoseWanted_ulpm = 0;  // the dose the program was planned for
+    double DosePlanned_ulpm = 0; // the dose the program achieves
     bool ToTerminate = false;
     bool IsTerminated = false;
     QString aMessage;
@@ -41,6 +43,8 @@ private:
     // Counts the driver's last exchange into the communication state; true when it reached
     // the pump and its reply read.
     bool CountExchange(bool sent);
+    // The pump's state after the cycle: the program it last took, while it answers.
+    void PublishState();
 
     CommunicationState fCommunication;
     QStringList fChanges; // diagnostic lines of communication changes, logged after the cycle

@@ -149,6 +149,8 @@ void TAlicatMFC::LearnFrame()
                                     .arg(frame.Problem, reply.section(u'\r', 0, 0).trimmed());
         return;
     }
+    if (const int pressureAt = frame.PositionOf(StatisticAbsolutePressure); pressureAt >= 0)
+        Profile.PressureUnit = frame.Fields[std::size_t(pressureAt)].UnitLabel;
     const int massAt = frame.PositionOf(StatisticMassFlow);
     const int setpointAt = frame.PositionOf(StatisticMassFlowSetpoint);
     if (massAt != Profile.MassFlowPosition || setpointAt != Profile.SetpointPosition) {

@@ -61,7 +61,7 @@ struct LegacyName {
     int statistic;
 };
 const LegacyName kLegacyNames[] = {
-    {"Unit ID", 700}, {"Pressure", 2}, {"Temperature", 3}, {"Volumetric", 4},
+    {"Unit ID", 700}, {"Pressure", StatisticAbsolutePressure}, {"Temperature", 3}, {"Volumetric", 4},
     {"Mass", StatisticMassFlow}, {"SetPoint", StatisticMassFlowSetpoint}, {"Gas", 703},
 };
 

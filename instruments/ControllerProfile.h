@@ -55,6 +55,7 @@ struct FlowUnit {
 FlowUnit FlowUnitFromLabel(const QString& label);
 
 // The statistics of the data frame the driver reads (Alicat statistic numbers).
+inline constexpr int StatisticAbsolutePressure = 2;
 inline constexpr int StatisticMassFlow = 5;
 inline constexpr int StatisticMassFlowSetpoint = 37;
 
@@ -112,6 +113,7 @@ struct ControllerProfile {
     int SetpointPosition = 5;
     FlowUnit MassFlowUnit;
     FlowUnit SetpointUnit;
+    QString PressureUnit; // as the data frame description gives it ("PSIA", "barA")
     double FullScale = 0; // in FullScaleUnit; 0 when unknown
     FlowUnit FullScaleUnit;
     // Alicat's defaults, 25 °C and 14.696 psia for standard units, 0 °C and 14.696 psia for

@@ -1,14 +1,21 @@
 #include "ui/MainWindow.h"
 
+#include "core/Clock.h"
 #include "core/DataFolders.h"
+#include "core/DateTime.h"
 #include "core/DiagnosticLog.h"
 #include "core/NumberText.h"
 #include "core/RunMark.h"
 #include "core/TextTables.h"
 #include "core/UserMessages.h"
+#include "core/Clock.h"
+#include "core/CsvText.h"
 #include "devices/Discovery.h"
+#include "devices/ReadingStream.h"
+#include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/CommandLine.h"
 #include "ui/DataTable.h"
 #include "ui/DataTableLines.h"
 #include "ui/DeviceListView.h"
@@ -22,8 +29,11 @@
 #include "ui/LedStrip.h"
 #include "ui/MessageLog.h"
 #include "ui/MessageLogFile.h"
+#include "ui/MessageLogFilter.h"
+#include "ui/OperatorInput.h"
 #include "ui/SegmentTableView.h"
 #include "ui/ToolsWindowLock.h"
+#include "ui/WindowLayout.h"
 #include "ui/control/ControlCommands.h"
 #include "ui/control/ControlServer.h"
 #include "ui/pages/ConfigurePage.h"
@@ -38,16 +48,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSaveFile>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QThread>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -98,10 +113,16 @@ TGUIF::TGUIF(QWidget* parent)
     fSeries = std::make_unique<DeviceSeries>(*fChart);
     fEngine = std::make_unique<EngineTick>(*this);
     fFlowLog = new FlowLog(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
-    connect(fFlowLog, &FlowLog::SavingProblemChanged, this, [this](const QString& problem) {
-        fFlowLogProblem->setText(problem);
-        fFlowLogProblem->setVisible(!problem.isEmpty());
-    });
+    const auto showProblem = [](QLabel* label) {
+        return [label](const QString& problem) {
+            label->setText(problem);
+            label->setVisible(!problem.isEmpty());
+        };
+    };
+    connect(fFlowLog, &FlowLog::SavingProblemChanged, this, showProblem(fFlowLogProblem));
+    fRunRecord = new RunRecord(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
+    fRunRecord->Follow(Readings());
+    connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
     fMessageLog->SetLineSink([this](const QString& line) { fMessageFile->Write(line); },
@@ -131,6 +152,7 @@ void TGUIF::BuildLayout()
     setMinimumWidth(MinimumWindowWidth);
 
     fChart = Named(new FlowChart, "RtGraph2DMain");
+    connect(fChart, &FlowChart::ExportFailed, this, &TGUIF::MM);
     fSegmentTable = Named(new SegmentTableView, "MemoSegments");
     fDataTable = Named(new DataTable, "MemoData");
     fTopArea = Named(new QStackedWidget, "PanelTop");
@@ -182,47 +204,124 @@ void TGUIF::BuildLayout()
     fNotice->hide();
 
     fMessageLog = Named(new MessageLog(LogTimeStamp), "MemoMain");
+    fLogFilter = Named(new MessageLogFilter, "PanelLogFilter");
+    connect(fLogFilter, &MessageLogFilter::Changed, this, &TGUIF::LogFilterChanged);
+    auto* log = Named(new QWidget, "PanelMessageLog");
+    auto* logLayout = new QVBoxLayout(log);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(fLogFilter);
+    logLayout->addWidget(fMessageLog, 1);
     fTips = Named(new RichTextLabel, "DzHTMLTextTips");
 
-    auto* middle = Splitter(Qt::Horizontal, "SplitterMiddle");
-    middle->addWidget(fDevices);
-    middle->addWidget(fPages);
-    middle->setStretchFactor(1, 1);
-    middle->setSizes({DeviceListWidth, 1000});
-    auto* bottom = Splitter(Qt::Horizontal, "SplitterBottom");
-    bottom->addWidget(fMessageLog);
-    bottom->addWidget(fTips);
-    bottom->setStretchFactor(1, 1);
-    bottom->setSizes({MessageLogWidth, 1000});
-    auto* main = Splitter(Qt::Vertical, "SplitterMain");
-    main->addWidget(fTopArea);
-    main->addWidget(middle);
-    main->addWidget(bottom);
-    main->setStretchFactor(1, 1);
-    main->setSizes({TopAreaHeight, 1000, BottomPanelHeight});
-    for (QWidget* pane : {static_cast<QWidget*>(fTopArea), static_cast<QWidget*>(middle), static_cast<QWidget*>(bottom),
-                          static_cast<QWidget*>(fDevices), static_cast<QWidget*>(fPages),
-                          static_cast<QWidget*>(fMessageLog), static_cast<QWidget*>(fTips)})
+    fSplitterMiddle = Splitter(Qt::Horizontal, "SplitterMiddle");
+    fSplitterMiddle->addWidget(fDevices);
+    fSplitterMiddle->addWidget(fPages);
+    fSplitterMiddle->setStretchFactor(1, 1);
+    fSplitterBottom = Splitter(Qt::Horizontal, "SplitterBottom");
+    fSplitterBottom->addWidget(log);
+    fSplitterBottom->addWidget(fTips);
+    fSplitterBottom->setStretchFactor(1, 1);
+    fSplitterMain = Splitter(Qt::Vertical, "SplitterMain");
+    fSplitterMain->addWidget(fTopArea);
+    fSplitterMain->addWidget(fSplitterMiddle);
+    fSplitterMain->addWidget(fSplitterBottom);
+    fSplitterMain->setStretchFactor(1, 1);
+    ApplyStartSizes();
+    for (QWidget* pane : {static_cast<QWidget*>(fTopArea), static_cast<QWidget*>(fSplitterMiddle),
+                          static_cast<QWidget*>(fSplitterBottom), static_cast<QWidget*>(fDevices),
+                          static_cast<QWidget*>(fPages), static_cast<QWidget*>(log), static_cast<QWidget*>(fTips)})
         KeepPane(pane);
-    setCentralWidget(main);
+    setCentralWidget(fSplitterMain);
 
     fLeds = Named(new LedStrip, "StatusBarLeds");
     fProgressText = Named(new QLabel, "LabelProgress");
     fProgressBar = Named(new QProgressBar, "ProgressBarWait");
     fProgressBar->setMaximumWidth(200);
     fProgressBar->hide();
-    fFlowLogProblem = Named(new QLabel, "LabelFlowLogProblem");
-    fFlowLogProblem->setStyleSheet(QStringLiteral("QLabel { color: #C00000; font-weight: bold; }"));
-    fFlowLogProblem->hide();
+    const auto problemLabel = [](const char* name) {
+        QLabel* label = Named(new QLabel, name);
+        label->setStyleSheet(QStringLiteral("QLabel { color: #C00000; font-weight: bold; }"));
+        label->hide();
+        return label;
+    };
+    fFlowLogProblem = problemLabel("LabelFlowLogProblem");
+    fRunRecordProblem = problemLabel("LabelRunRecordProblem");
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(fLeds);
     statusBar()->addWidget(fProgressText, 1);
     statusBar()->addPermanentWidget(fFlowLogProblem);
+    statusBar()->addPermanentWidget(fRunRecordProblem);
     statusBar()->addPermanentWidget(fProgressBar);
     fControlSocketText = Named(new QLabel, "LabelControlSocket");
     fControlSocketText->hide();
     statusBar()->addPermanentWidget(fControlSocketText);
+}
+
+void TGUIF::ApplyStartSizes()
+{
+    fSplitterMiddle->setSizes({DeviceListWidth, 1000});
+    fSplitterBottom->setSizes({MessageLogWidth, 1000});
+    fSplitterMain->setSizes({TopAreaHeight, 1000, BottomPanelHeight});
+}
+
+std::vector<QSplitter*> TGUIF::Splitters() const
+{
+    return {fSplitterMain, fSplitterMiddle, fSplitterBottom};
+}
+
+void TGUIF::SaveLayout()
+{
+    TWindowLayout layout;
+    layout.Geometry = saveGeometry();
+    for (QSplitter* splitter : Splitters())
+        layout.Splitters[splitter->objectName()] = splitter->saveState();
+    layout.TopView = fShowSegmentTable->isChecked() ? QStringLiteral("segments")
+                     : fShowDataTable->isChecked()  ? QStringLiteral("data")
+                                                    : QStringLiteral("graph");
+    layout.ClockTime = fClockTime->isChecked();
+    layout.TimeUnit = fDay->isChecked() ? QStringLiteral("DAY") : fHour->isChecked() ? QStringLiteral("HOUR") : QStringLiteral("MINUTE");
+    QString status;
+    if (!SaveWindowLayout(WindowLayoutPath(), layout, status))
+        MM(status);
+}
+
+void TGUIF::RestoreLayout()
+{
+    const std::optional<TWindowLayout> layout = LoadWindowLayout(WindowLayoutPath());
+    if (!layout)
+        return;
+    if (!layout->Geometry.isEmpty())
+        restoreGeometry(layout->Geometry);
+    for (QSplitter* splitter : Splitters()) {
+        const auto state = layout->Splitters.find(splitter->objectName());
+        if (state != layout->Splitters.end())
+            splitter->restoreState(state->second);
+    }
+    if (!layout->TimeUnit.isEmpty())
+        SetTimeUnit(layout->TimeUnit);
+    fClockTime->setChecked(layout->ClockTime);
+    ShowTable1Click(layout->TopView == QStringLiteral("segments") ? fShowSegmentTable
+                    : layout->TopView == QStringLiteral("data")   ? fShowDataTable
+                                                                  : fShowGraph);
+}
+
+void TGUIF::ResetLayout()
+{
+    ApplyStartSizes();
+    SetTimeUnit(QStringLiteral("MINUTE"));
+    fClockTime->setChecked(false);
+    ShowTable1Click(fShowGraph);
+}
+
+void TGUIF::LogFilterChanged()
+{
+    static const qsizetype stampLength = LogTimeStamp().size();
+    MessageLog::LineRule pumpLines;
+    if (fLogFilter->HidePumpProgram())
+        pumpLines = [](const QString& line) { return IsPumpProgramLine(line, stampLength); };
+    fMessageLog->SetFilter(fLogFilter->Text(), std::move(pumpLines));
 }
 
 void TGUIF::BuildMenus()
@@ -278,12 +377,35 @@ void TGUIF::BuildMenus()
     data->addSeparator();
     data->addAction(QStringLiteral("Data Table"))->setEnabled(false);
     fAutoScroll = toggle(QStringLiteral("Auto-scroll to last line"), &TGUIF::Autoscrolltolastline1Click);
+    connect(data->addAction(QStringLiteral("Export data table as CSV…")), &QAction::triggered, this,
+            &TGUIF::ExportDataTableClick);
+    data->addSeparator();
+    connect(data->addAction(QStringLiteral("Add remark…")), &QAction::triggered, this, &TGUIF::AddRemarkClick);
+
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &TGUIF::ShowHelpOfFocusedControl);
+    // Closing by the keyboard asks and stops as closing the window does.
+    connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    fClockTime = view->addAction(QStringLiteral("Clock time on the time axis"));
+    fClockTime->setCheckable(true);
+    connect(fClockTime, &QAction::toggled, this, [this](bool clock) {
+        // Before the first start the chart has no points and its time 0 is now.
+        fChart->SetClockTime(clock, [this] { return TimeOrigin > 0 ? DaysToDateTime(TimeOrigin) : ClockNow(); });
+    });
+    view->addSeparator();
+    connect(view->addAction(QStringLiteral("Reset layout")), &QAction::triggered, this, &TGUIF::ResetLayout);
 
     QMenu* devices = bar->addMenu(QStringLiteral("Devices"));
     connect(devices->addAction(look->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Search Devices")),
             &QAction::triggered, this, &TGUIF::Searchdevices1Click);
     connect(devices->addAction(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reset Devices")),
             &QAction::triggered, this, &TGUIF::ResetDevicesClick);
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    connect(help->addAction(QStringLiteral("About Tessaly")), &QAction::triggered, this, [] { ShowMessage(AboutText()); });
+    connect(help->addAction(QStringLiteral("Open data folder")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(DataFolders::DataFolder())); });
 }
 
 QAction* TGUIF::MenuEntry(const QString& caption) const
@@ -332,11 +454,12 @@ void TGUIF::FormCreate()
     // and each save there reports its own failure.
     for (const QString& problem : DataFolders::Prepare())
         MM(problem);
+    RestoreLayout();
 }
 
 QString TGUIF::Caption()
 {
-    return QStringLiteral("Tessaly 2025-06-13 — data in ") + QDir::toNativeSeparators(DataFolders::DataFolder());
+    return QStringLiteral("Tessaly ") + ProgramVersion() + QStringLiteral(" — data in ") + QDir::toNativeSeparators(DataFolders::DataFolder());
 }
 
 void TGUIF::FormCaption()
@@ -445,7 +568,7 @@ void TGUIF::RefreshDeviceState(const TDeviceInfo& aDevice)
 
 void TGUIF::SegmentSerie(TDeviceInfo& aDevice, bool Clear)
 {
-    fSeries->SegmentSerie(aDevice, Clear);
+    fSeries->SegmentSerie(aDevice, Clear, TimeOrigin);
 }
 
 void TGUIF::MemoSegmentsUpdate()
@@ -530,6 +653,18 @@ void TGUIF::ShowHelp(QWidget* Sender)
         return;
     fShownHelp = markup;
     fTips->SetRichText(HelpMarkupToRichText(markup));
+}
+
+void TGUIF::ShowHelpOfFocusedControl()
+{
+    // The focus is often inside a named control (a number box's edit field): the nearest
+    // control with a help text of its own answers.
+    const QString generalHint = HelpTextForControl(QString());
+    for (QWidget* control = focusWidget(); control && control != this; control = control->parentWidget())
+        if (HelpTextForControl(control->objectName()) != generalHint) {
+            ShowHelp(control);
+            return;
+        }
 }
 
 void TGUIF::CloseBySignal(int signal)
@@ -654,6 +789,7 @@ void TGUIF::TimerEngineFired()
 
 void TGUIF::Searchdevices1Click()
 {
+    Readings().PublishEvent(QStringLiteral("search"));
     ::Searchdevices1Click(*this);
 }
 
@@ -661,6 +797,7 @@ void TGUIF::ResetDevicesClick()
 {
     FlowDataSave(true, QStringLiteral("ResetDevicesClick"));
     const QString notice = TerminateThreads(*this, ShutdownTimeout_s, AfterShutdown::KeepRunning);
+    Readings().PublishEvent(QStringLiteral("reset"));
     ShowFocusedDevice();
     if (!notice.isEmpty())
         ShowMessage(notice);
@@ -668,6 +805,7 @@ void TGUIF::ResetDevicesClick()
 
 void TGUIF::FormClose()
 {
+    SaveLayout();
     // No script acts on the devices while they are brought to rest.
     CloseControlSocket();
     FlowDataSave(true, QStringLiteral("OnClose"));
@@ -679,6 +817,11 @@ void TGUIF::FormClose()
     else if (!notice.isEmpty())
         ShowMessage(notice);
     fTimerEngine.stop();
+    Readings().PublishEvent(QStringLiteral("close"));
+    // The readings and the close still on their way to the record.
+    QCoreApplication::sendPostedEvents(&Readings(), QEvent::MetaCall);
+    if (!fRunRecord->WaitForWrites(CloseSaveTimeoutMs))
+        Log().Send(QStringLiteral("Run record not written to the end at close"));
     if (!fFlowLog->WaitForSaves(CloseSaveTimeoutMs))
         Log().Send(QStringLiteral("Flow log still being written at close"));
     delete EngineLed;
@@ -699,4 +842,35 @@ void TGUIF::closeEvent(QCloseEvent* event)
         fClosed = true;
     }
     event->accept();
+}
+
+void TGUIF::AddRemarkClick()
+{
+    const std::optional<QString> remark =
+        AskInput(this, {TInputRequest::Text, QStringLiteral("Add remark"), QStringLiteral("Remark for the run record:"), {}, {}});
+    if (!remark || remark->trimmed().isEmpty())
+        return;
+    Readings().PublishEvent(QStringLiteral("remark"), *remark);
+    MM(QStringLiteral("Remark: ") + *remark);
+}
+
+void TGUIF::ExportDataTableClick()
+{
+    const QString proposed = DataFolders::LogsFolder() + u'/' + ClockNow().toString(QStringLiteral("yyyy-MM-dd hh_mm"))
+        + QStringLiteral(" data table.csv");
+    const std::optional<QString> path = AskInput(
+        this, {TInputRequest::SaveFile, QStringLiteral("Export data table as CSV"), {}, proposed, QStringLiteral("CSV files (*.csv)")});
+    if (!path)
+        return;
+    QSaveFile file(*path);
+    QStringList lines;
+    for (qsizetype i = 0; i < fDataTable->LineCount(); ++i)
+        lines << fDataTable->Line(i);
+    const QByteArray csv = DataTableCsv(lines).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        ShowMessage(QStringLiteral("The data table was not exported to ") + QDir::toNativeSeparators(*path)
+                    + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    MM(QStringLiteral("Data table exported to ") + QDir::toNativeSeparators(*path));
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ConfigurePage;
 class ControlCommands;
@@ -28,13 +29,16 @@ class HelpHover;
 class LedStrip;
 class MessageLog;
 class MessageLogFile;
+class MessageLogFilter;
 class MixturesPage;
 class QAction;
 class QLabel;
 class QProgressBar;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class RichTextLabel;
+class RunRecord;
 class SegmentEditorPage;
 class SegmentTableView;
 class TInstrumentToolsWindow;
@@ -124,6 +128,10 @@ public:
     void ShowSegmentPrograms1Click();
     void Showachievedflows1Click();
     void Autoscrolltolastline1Click();
+    // "Add remark…": the operator's note goes into the run record and the message log.
+    void AddRemarkClick();
+    // "Export data table as CSV…".
+    void ExportDataTableClick();
 
     // The "Devices" menu's commands.
     void Searchdevices1Click();
@@ -143,6 +151,8 @@ public:
 
     // Help tips: the text for the control under the pointer.
     void ShowHelp(QWidget* Sender);
+    // F1: the help tip of the control that has the keyboard focus.
+    void ShowHelpOfFocusedControl();
 
     // Closes the window as the operator would, for a termination signal, and ends the program.
     void CloseBySignal(int signal);
@@ -172,12 +182,16 @@ public:
     DataTable& MemoData() const { return *fDataTable; }
     SegmentTableView& MemoSegments() const { return *fSegmentTable; }
     MessageLog& MemoMain() const { return *fMessageLog; }
+    MessageLogFilter& LogFilter() const { return *fLogFilter; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
     FlowLog& FlowLogs() const { return *fFlowLog; }
     MessageLogFile& MessageFile() const { return *fMessageFile; }
     // Shown on the status strip while flow logs cannot be saved.
     QLabel& FlowLogProblem() const { return *fFlowLogProblem; }
+    RunRecord& Record() const { return *fRunRecord; }
+    // Shown on the status strip while the run record cannot be written.
+    QLabel& RunRecordProblem() const { return *fRunRecordProblem; }
     EngineTick& Engine() const { return *fEngine; }
     HelpHover& Hover() const { return *fHover; }
     QTimer& TimerEngine() { return fTimerEngine; }
@@ -204,6 +218,14 @@ private:
     void ShowFlowDisplays(bool LogPlans);
     void BuildLayout();
     void BuildMenus();
+    // The splitters' sizes of a first start.
+    void ApplyStartSizes();
+    std::vector<QSplitter*> Splitters() const;
+    // The layout kept between runs, saved at close and restored at start.
+    void SaveLayout();
+    void RestoreLayout();
+    void ResetLayout();
+    void LogFilterChanged();
     void FormCreate();
     void FormClose();
     void TimerEngineFired();
@@ -217,12 +239,17 @@ private:
     SegmentTableView* fSegmentTable = nullptr;
     QStackedWidget* fTopArea = nullptr;
     MessageLog* fMessageLog = nullptr;
+    MessageLogFilter* fLogFilter = nullptr;
+    QSplitter* fSplitterMain = nullptr;
+    QSplitter* fSplitterMiddle = nullptr;
+    QSplitter* fSplitterBottom = nullptr;
     RichTextLabel* fTips = nullptr;
     LedStrip* fLeds = nullptr;
     QLabel* fProgressText = nullptr;
     QProgressBar* fProgressBar = nullptr;
     QLabel* fNotice = nullptr;
     QLabel* fFlowLogProblem = nullptr;
+    QLabel* fRunRecordProblem = nullptr;
     QTabWidget* fPages = nullptr;
     ConfigurePage* fConfigure = nullptr;
     SegmentEditorPage* fSegmentEditor = nullptr;
@@ -243,11 +270,13 @@ private:
     QAction* fShowDeviceFlows = nullptr;
     QAction* fAutoScroll = nullptr;
     QAction* fControlSocket = nullptr;
+    QAction* fClockTime = nullptr;
     QLabel* fControlSocketText = nullptr;
 
     std::unique_ptr<DeviceSeries> fSeries;
     std::unique_ptr<EngineTick> fEngine;
     FlowLog* fFlowLog = nullptr;
+    RunRecord* fRunRecord = nullptr;
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;
