@@ -75,7 +75,6 @@ const DiagnosticLogger& Log()
 
 // Sizes at 96 pixels per inch.
 constexpr int TopAreaHeight = 200;
-constexpr int ReadoutsHeight = 100;
 constexpr int DeviceListWidth = 400;
 constexpr int BottomPanelHeight = 150;
 constexpr int MessageLogWidth = 500;
@@ -279,8 +278,8 @@ void TGUIF::ApplyStartSizes()
 {
     fSplitterMiddle->setSizes({DeviceListWidth, 1000});
     fSplitterBottom->setSizes({MessageLogWidth, 1000});
-    // The top pane holds the live readouts above the chart: the chart keeps its height below them.
-    fSplitterMain->setSizes({TopAreaHeight + ReadoutsHeight, 1000, BottomPanelHeight});
+    fSplitterMain->setSizes({TopAreaHeight, 1000, BottomPanelHeight});
+    fReadoutsRoomDue = true;
 }
 
 std::vector<QSplitter*> TGUIF::Splitters() const
@@ -313,8 +312,8 @@ void TGUIF::RestoreLayout()
         restoreGeometry(layout->Geometry);
     for (QSplitter* splitter : Splitters()) {
         const auto state = layout->Splitters.find(splitter->objectName());
-        if (state != layout->Splitters.end())
-            splitter->restoreState(state->second);
+        if (state != layout->Splitters.end() && splitter->restoreState(state->second))
+            fReadoutsRoomDue = fReadoutsRoomDue && splitter != fSplitterMain;
     }
     if (!layout->TimeUnit.isEmpty())
         SetTimeUnit(layout->TimeUnit);
@@ -327,6 +326,8 @@ void TGUIF::RestoreLayout()
 void TGUIF::ResetLayout()
 {
     ApplyStartSizes();
+    if (fReadouts->isVisibleTo(this))
+        MakeRoomForReadouts();
     SetTimeUnit(QStringLiteral("MINUTE"));
     fClockTime->setChecked(false);
     ShowTable1Click(fShowGraph);
@@ -357,6 +358,22 @@ void TGUIF::RefreshReadouts()
         tiles.push_back(ReadoutOf(empty, QColor::fromRgba(device.Color)));
     }
     fReadouts->SetDevices(tiles);
+    if (fReadoutsRoomDue && fReadouts->isVisibleTo(this))
+        MakeRoomForReadouts();
+}
+
+void TGUIF::MakeRoomForReadouts()
+{
+    // The first tiles of a window at its start sizes: the top pane grows by the strip's
+    // height, as far as the pages keep their own, so that the chart keeps its height.
+    fReadoutsRoomDue = false;
+    QList<int> sizes = fSplitterMain->sizes();
+    const int room = std::min(fReadouts->sizeHint().height(), sizes[1] - fSplitterMiddle->minimumSizeHint().height());
+    if (room <= 0)
+        return;
+    sizes[0] += room;
+    sizes[1] -= room;
+    fSplitterMain->setSizes(sizes);
 }
 
 void TGUIF::LogFilterChanged()

@@ -232,6 +232,7 @@ private:
     // Every reading on its device's tile; the tiles follow the configured devices.
     void ShowReadout(const TReading& reading);
     void RefreshReadouts();
+    void MakeRoomForReadouts();
     void FormCreate();
     void FormClose();
     void TimerEngineFired();
@@ -247,6 +248,9 @@ private:
     MessageLog* fMessageLog = nullptr;
     MessageLogFilter* fLogFilter = nullptr;
     ReadoutStrip* fReadouts = nullptr;
+    // The top pane is to grow for the readouts when their first tiles come: the window is at
+    // its start sizes, not those the operator left it at.
+    bool fReadoutsRoomDue = false;
     QSplitter* fSplitterMain = nullptr;
     QSplitter* fSplitterMiddle = nullptr;
     QSplitter* fSplitterBottom = nullptr;
