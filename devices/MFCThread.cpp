@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/GasItem.h"
 #include "core/GasTable.h"
+#include "core/InstrumentEntries.h"
 #include "core/DiagnosticLog.h"
 #include "core/NumberText.h"
 #include "core/SetpointRange.h"
@@ -72,12 +73,19 @@ void TMFCThread::SimulatedCycle()
 
 void TMFCThread::ControllerCycle(bool stopping)
 {
+    if (fOtherInstrument) {
+        OtherInstrumentCycle();
+        return;
+    }
     TAlicatData reading;
     bool read = false;
     {
         // Once communication is lost, the exchanges' own lines would repeat every cycle.
         const DiagnosticQuiet quiet(fCommunication.IsLost());
-        if (stopping) {
+        // A stop and a new gas can come together (a configuration that needs a stop): the
+        // zero goes out before the gas changes.
+        const bool gasChange = MFC->GasID >= 0 && ThreadIn.DeviceStatus.GasID != MFC->GasID;
+        if (stopping || (gasChange && ThreadIn.DeviceStatus.Setpoint_pct == 0)) {
             ThreadIn.DeviceStatus.Setpoint_pct = 0;
             MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
         }
@@ -184,6 +192,8 @@ QString TMFCThread::GasMismatch(const TAlicatData& reading)
 
 void TMFCThread::Reinitialise(const QString& reason)
 {
+    if (!IdentifiesAsDevice())
+        return;
     Log().Send(Name + QStringLiteral(" Initialising the controller again: ") + reason);
     MFC->Initialize(TAlicatInitialize::TAIBlendorDampor);
     ReportInitialization();
@@ -191,8 +201,49 @@ void TMFCThread::Reinitialise(const QString& reason)
     MFC->GasID = -1;
     MFC->ChangeGas(ThreadIn.DeviceStatus);
     ReportFullScale();
+    // The set-up takes seconds: the setpoint is the one wanted now, zero after a Stop or a
+    // shut-down that came meanwhile.
+    Synchronise();
+    if (ThreadIn.ToTerminate || IsAbandoned())
+        ThreadIn.DeviceStatus.Setpoint_pct = 0;
     MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
     fCommunication.Reinitialised(reason);
+}
+
+bool TMFCThread::IdentifiesAsDevice()
+{
+    TSerialResponse response;
+    MFC->COM().Send2(QString(MFC->DeviceID()) + QStringLiteral("??M5\r"), true, response);
+    // No answer: nothing is there to set up; the next cycle counts the failure.
+    if (!response.Status.isEmpty())
+        return false;
+    const QString identification = response.Response.trimmed();
+    const bool same = !Serial.isEmpty() && SerialNumberIn(Serial, identification);
+    fOtherInstrument = !same;
+    if (same) {
+        if (!fOtherIdentification.isEmpty())
+            ThreadOut.Report.Condition.clear();
+        fOtherIdentification.clear();
+        return true;
+    }
+    ThreadOut.Report.Condition = OtherInstrumentCondition;
+    if (identification != fOtherIdentification) {
+        const QString found = SerialNumberOf(identification).isEmpty()
+                                  ? QStringLiteral("an instrument without a serial number (\"") + identification + u'"' + u')'
+                                  : QStringLiteral("serial number ") + SerialNumberOf(identification);
+        ThreadOut.Report.Notices << OtherInstrumentCondition + QStringLiteral(": expected serial number ")
+                                        + SerialNumberOf(Serial) + QStringLiteral(", found ") + found
+                                        + QStringLiteral("; it is not reset and gets no setpoint");
+        fOtherIdentification = identification;
+    }
+    return false;
+}
+
+void TMFCThread::OtherInstrumentCycle()
+{
+    Reinitialise(QStringLiteral("serial number ") + SerialNumberOf(Serial) + QStringLiteral(" answers again"));
+    if (fOtherInstrument)
+        msleep(FailurePauseMs);
 }
 
 void TMFCThread::LogCommunication(CommunicationState::Change change)
