@@ -7,6 +7,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/NumberText.h"
 #include "core/SetpointRange.h"
+#include "devices/ReadingStream.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -23,6 +24,31 @@ constexpr double SetpointTolerance = 1.5625e-5;
 // After a failed exchange: a held port fails at once, and without a pause the worker would
 // retry thousands of times a second.
 constexpr unsigned long FailurePauseMs = 250;
+
+constexpr double CountsPerPercent = 640;
+
+// What the controller said, for the reading stream; its flow in grams only with a known full
+// scale.
+TReading ControllerReading(const TAlicatData& data, bool fullScaleKnown)
+{
+    TReading reading;
+    reading.Setpoint_pct = data.SetpointFromDevice / CountsPerPercent;
+    reading.Flow_pct = data.FlowRate_mass / CountsPerPercent;
+    if (fullScaleKnown)
+        reading.Flow_gpm = data.FlowRate_mass / (100 * CountsPerPercent) * data.MaxFlowgpm;
+    reading.Pressure = data.Pressure;
+    // Set to bar absolute by the initialisation.
+    reading.PressureUnit = QStringLiteral("barA");
+    reading.Temperature_C = data.Temp;
+    reading.VolumetricFlow = data.FlowRate_vol;
+    reading.Totaliser = data.Totalizer;
+    QStringList codes;
+    for (int code = 0; code < AlicatErrorCount; ++code)
+        if (data.ErrorFlags.Contains(TAlicatError(code)))
+            codes << AlicatErrorName(TAlicatError(code));
+    reading.StatusCodes = codes.join(u' ');
+    return reading;
+}
 }
 
 TMFCThread::TMFCThread(QObject* parent) : ExchangeWorker(parent) {}
@@ -69,6 +95,7 @@ void TMFCThread::SimulatedCycle()
     msleep(500 + QRandomGenerator::global()->bounded(500));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, false));
 }
 
 void TMFCThread::ControllerCycle(bool stopping)
@@ -126,6 +153,7 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.DeviceStatus = reading;
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.MaxFlowgpm = MFC->MaxFlow_gpm;
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->FullScaleKnown()));
     if (stopping) {
         ThreadOut.IsTerminated = true;
         return;
@@ -138,7 +166,7 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
         const double device = ThreadOut.DeviceStatus.SetpointFromDevice;
         // As the driver will send it: a setpoint it brings into range would otherwise
         // never match and be sent again every cycle.
-        const double desired = SetpointInRange_pct(ThreadIn.DeviceStatus.Setpoint_pct) * 640;
+        const double desired = SetpointInRange_pct(ThreadIn.DeviceStatus.Setpoint_pct) * CountsPerPercent;
         Log().Send(Name + QStringLiteral(" Main loop, Device setpoint: ") + FloatToStr(device));
         Log().Send(Name + QStringLiteral(" Main loop, Desired setpoint: ") + FloatToStr(desired));
         if (std::fabs(device - desired) <= SetpointTolerance)

@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/DiagnosticLog.h"
 #include "core/UserMessages.h"
+#include "devices/ReadingStream.h"
 
 #include <QDeadlineTimer>
 
@@ -60,6 +61,7 @@ void TPSD4Thread::run()
             Log().Send(Name + u' ' + line);
         ThreadOut.DataTime = NowDays();
         ThreadOut.Communication = fCommunication.Report();
+        PublishState();
         if (stopping && IsEnding())
             ThreadOut.IsTerminated = true;
     }
@@ -103,6 +105,8 @@ bool TPSD4Thread::ApplyCommand()
         Log().Send(QStringLiteral("New: TR"));
         ThreadOut.Setpoint = 0;
         ThreadOut.Command = QStringLiteral("TR");
+        ThreadOut.DoseWanted_ulpm = 0;
+        ThreadOut.DosePlanned_ulpm = 0;
         fApplied = ThreadOut.Command;
     }
     if (!stopped || ThreadIn.Command == QStringLiteral("TR"))
@@ -114,6 +118,8 @@ bool TPSD4Thread::ApplyCommand()
     Log().Send(QStringLiteral("New: ") + ThreadIn.Command);
     ThreadOut.Setpoint = ThreadIn.Setpoint;
     ThreadOut.Command = ThreadIn.Command;
+    ThreadOut.DoseWanted_ulpm = ThreadIn.DoseWanted_ulpm;
+    ThreadOut.DosePlanned_ulpm = ThreadIn.DosePlanned_ulpm;
     fApplied = ThreadOut.Command;
     return true;
 }
@@ -131,13 +137,29 @@ void TPSD4Thread::ReportPumpError()
         return;
     const QString error = Pump->ErrorText();
     // A pump in error has dropped its program.
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         ThreadOut.Setpoint = 0;
+        ThreadOut.DosePlanned_ulpm = 0;
+    }
     if (error == fError)
         return;
     fError = error;
     ThreadOut.Report.Condition = error.isEmpty() ? QString() : PumpErrorCondition + error;
     ThreadOut.Report.Notices << (error.isEmpty() ? QStringLiteral("pump error cleared") : PumpErrorCondition + error);
+}
+
+void TPSD4Thread::PublishState()
+{
+    if (fCommunication.Report().State != LinkState::Ok || Pump->State() == ps_Undefined)
+        return;
+    TReading reading;
+    reading.Pump = true;
+    reading.Setpoint_pct = ThreadOut.Setpoint * 100;
+    reading.DoseWanted_ulpm = ThreadOut.DoseWanted_ulpm;
+    reading.DosePlanned_ulpm = ThreadOut.DosePlanned_ulpm;
+    reading.Program = ThreadOut.Command;
+    reading.PumpStatus = Pump->StatusAsString();
+    PublishReading(std::move(reading));
 }
 
 bool TPSD4Thread::CountExchange(bool sent)

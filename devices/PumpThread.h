@@ -10,12 +10,15 @@
 
 #include <memory>
 
-// Setpoint and Command: from the window, the dose it wants and its program; from the worker,
-// the ones the pump last took (Setpoint 0 while the pump reports an error: it is not dosing).
+// Setpoint, Command and the doses: from the window, the dose it wants and its program; from
+// the worker, the ones the pump last took (Setpoint and the planned dose 0 while the pump
+// reports an error: it is not dosing).
 struct TPSD4ThreadData {
     double DataTime = 0;
     double Setpoint = 0;
     QString Command;
+    double DoseWanted_ulpm = 0;  // the dose the program was planned for
+    double DosePlanned_ulpm = 0; // the dose the program achieves
     bool ToTerminate = false;
     bool IsTerminated = false;
     QString aMessage;
@@ -53,6 +56,8 @@ private:
     bool PollStatus();
     // Brings the row state and the dose up to the error of the last status the pump gave.
     void ReportPumpError();
+    // The pump's state after the cycle: the program it last took, while it answers.
+    void PublishState();
 
     CommunicationState fCommunication;
     QString fApplied; // the program the pump last took

@@ -41,6 +41,7 @@ bool TDeviceInfo::StartThread(QString& problem)
         DeviceInfoLog().Send(QStringLiteral("StartThread Pump"));
         auto* thread = new TPSD4Thread(owner);
         thread->Name = NameRole;
+        thread->Port = COMPort;
         thread->Pump = std::make_unique<TPSD4>();
         // Prepared on the window's thread before the worker runs: the window waits here.
         QElapsedTimer started;
@@ -83,6 +84,7 @@ bool TDeviceInfo::StartThread(QString& problem)
     thread->MFC->COM().SetPort(COMPort.toLatin1());
     thread->MFC->COM().SetBaudRate(19200);
     thread->ThreadID = COMPort;
+    thread->Port = COMPort;
     thread->Name = COMPort;
     thread->Serial = Serial;
     thread->ThreadIn.IsTerminated = false;

@@ -1,5 +1,7 @@
 #include "devices/WorkerThread.h"
 
+#include "devices/ReadingStream.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -45,4 +47,12 @@ void WorkerThread::Synchronise()
         return;
     }
     QMetaObject::invokeMethod(window, [this] { DataExchange(); }, Qt::BlockingQueuedConnection);
+}
+
+void WorkerThread::PublishReading(TReading reading)
+{
+    if (IsAbandoned())
+        return;
+    reading.Port = Port;
+    Readings().Publish(std::move(reading));
 }

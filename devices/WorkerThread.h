@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+struct TReading;
+
 // What a worker has to tell the operator beside its readings; part of both exchange records.
 struct TWorkerReport {
     // The device's row state while not empty (e.g. "full scale unknown").
@@ -23,6 +25,8 @@ public:
     using QThread::QThread;
 
     QString Name;
+    // The port of the device the worker serves: its readings are published under it.
+    QString Port;
 
     // The window asks the worker to stop (GUIOut.ToTerminate).
     virtual void RequestStop() = 0;
@@ -38,6 +42,8 @@ protected:
     virtual void DataExchange() = 0;
     // Runs DataExchange on the window's thread and waits for it; skipped once abandoned.
     void Synchronise();
+    // Puts the reading on the program's reading stream, under Port; skipped once abandoned.
+    void PublishReading(TReading reading);
     // For the destructors of the workers, before their members go: a worker still running is
     // told to end and waited for. The window's thread keeps serving an exchange the worker had
     // already asked for, which would otherwise wait for the window while the window waits for it.

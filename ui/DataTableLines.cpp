@@ -1,5 +1,6 @@
 #include "ui/DataTableLines.h"
 
+#include "core/CsvText.h"
 #include "core/NumberText.h"
 #include "core/TextTables.h"
 
@@ -47,4 +48,25 @@ QString DataRowCell(double userFlow)
 {
     const QString flow = userFlow >= -9999 ? FormatFloat(QStringLiteral("0.0#####"), userFlow) : QStringLiteral("?");
     return PadLeftNumber(flow, CellWidth) + CellEnd;
+}
+
+QString DataTableCsv(const QStringList& lines)
+{
+    QString csv;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("--")) || line.trimmed().isEmpty())
+            continue;
+        QStringList cells = line.split(u'|');
+        // Every cell ends with " | ": the last piece is what follows the last one.
+        cells.removeLast();
+        for (QString& cell : cells) {
+            cell = cell.trimmed();
+            if (cell == u'?')
+                cell.clear();
+        }
+        if (cells.value(0).startsWith(QStringLiteral("- ")))
+            cells[0] = cells[0].mid(2).trimmed();
+        csv += CsvRecord(cells);
+    }
+    return csv;
 }

@@ -21,3 +21,8 @@ QString DataRowStamp(const QDateTime& moment);
 // One device's column: the flow with at least one and at most six decimals, or "?" for a
 // value below -9999 (no reading), right-aligned in 15 characters, then " | ".
 QString DataRowCell(double userFlow);
+
+// The table's lines as CSV (core/CsvText): the rules left out, every other line a record of
+// its cells without their padding, a header line's first cell its title ("Device", "Unit",
+// "Gas"), and an empty field where the table shows "?".
+QString DataTableCsv(const QStringList& lines);

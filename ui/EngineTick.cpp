@@ -211,6 +211,8 @@ void EngineTick::GivePlan(TPSD4Thread& thread, const TDeviceInfo& device, double
     }
     thread.GUIOut.Command = plan.Command;
     thread.GUIOut.Setpoint = setpoint / 100;
+    thread.GUIOut.DoseWanted_ulpm = plan.DesiredDispense_ugpm / 1000;
+    thread.GUIOut.DosePlanned_ulpm = plan.AchievedDispense_ugpm / 1000 / plan.FluidDensity;
 }
 
 double EngineTick::PumpSetpointInRange(double requested)

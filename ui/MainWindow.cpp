@@ -6,9 +6,14 @@
 #include "core/RunMark.h"
 #include "core/TextTables.h"
 #include "core/UserMessages.h"
+#include "core/Clock.h"
+#include "core/CsvText.h"
 #include "devices/Discovery.h"
+#include "devices/ReadingStream.h"
+#include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/CommandLine.h"
 #include "ui/DataTable.h"
 #include "ui/DataTableLines.h"
 #include "ui/DeviceListView.h"
@@ -22,6 +27,7 @@
 #include "ui/LedStrip.h"
 #include "ui/MessageLog.h"
 #include "ui/MessageLogFile.h"
+#include "ui/OperatorInput.h"
 #include "ui/SegmentTableView.h"
 #include "ui/ToolsWindowLock.h"
 #include "ui/control/ControlCommands.h"
@@ -38,10 +44,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -99,10 +108,16 @@ TGUIF::TGUIF(QWidget* parent)
     fSeries = std::make_unique<DeviceSeries>(*fChart);
     fEngine = std::make_unique<EngineTick>(*this);
     fFlowLog = new FlowLog(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
-    connect(fFlowLog, &FlowLog::SavingProblemChanged, this, [this](const QString& problem) {
-        fFlowLogProblem->setText(problem);
-        fFlowLogProblem->setVisible(!problem.isEmpty());
-    });
+    const auto showProblem = [](QLabel* label) {
+        return [label](const QString& problem) {
+            label->setText(problem);
+            label->setVisible(!problem.isEmpty());
+        };
+    };
+    connect(fFlowLog, &FlowLog::SavingProblemChanged, this, showProblem(fFlowLogProblem));
+    fRunRecord = new RunRecord(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
+    fRunRecord->Follow(Readings());
+    connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
     fMessageLog->SetLineSink([this](const QString& line) { fMessageFile->Write(line); },
@@ -212,14 +227,20 @@ void TGUIF::BuildLayout()
     fProgressBar = Named(new QProgressBar, "ProgressBarWait");
     fProgressBar->setMaximumWidth(200);
     fProgressBar->hide();
-    fFlowLogProblem = Named(new QLabel, "LabelFlowLogProblem");
-    fFlowLogProblem->setStyleSheet(QStringLiteral("QLabel { color: #C00000; font-weight: bold; }"));
-    fFlowLogProblem->hide();
+    const auto problemLabel = [](const char* name) {
+        QLabel* label = Named(new QLabel, name);
+        label->setStyleSheet(QStringLiteral("QLabel { color: #C00000; font-weight: bold; }"));
+        label->hide();
+        return label;
+    };
+    fFlowLogProblem = problemLabel("LabelFlowLogProblem");
+    fRunRecordProblem = problemLabel("LabelRunRecordProblem");
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(fLeds);
     statusBar()->addWidget(fProgressText, 1);
     statusBar()->addPermanentWidget(fFlowLogProblem);
+    statusBar()->addPermanentWidget(fRunRecordProblem);
     statusBar()->addPermanentWidget(fProgressBar);
     fControlSocketText = Named(new QLabel, "LabelControlSocket");
     fControlSocketText->hide();
@@ -279,12 +300,21 @@ void TGUIF::BuildMenus()
     data->addSeparator();
     data->addAction(QStringLiteral("Data Table"))->setEnabled(false);
     fAutoScroll = toggle(QStringLiteral("Auto-scroll to last line"), &TGUIF::Autoscrolltolastline1Click);
+    connect(data->addAction(QStringLiteral("Export data table as CSV…")), &QAction::triggered, this,
+            &TGUIF::ExportDataTableClick);
+    data->addSeparator();
+    connect(data->addAction(QStringLiteral("Add remark…")), &QAction::triggered, this, &TGUIF::AddRemarkClick);
 
     QMenu* devices = bar->addMenu(QStringLiteral("Devices"));
     connect(devices->addAction(look->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Search Devices")),
             &QAction::triggered, this, &TGUIF::Searchdevices1Click);
     connect(devices->addAction(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reset Devices")),
             &QAction::triggered, this, &TGUIF::ResetDevicesClick);
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    connect(help->addAction(QStringLiteral("About Tessaly")), &QAction::triggered, this, [] { ShowMessage(AboutText()); });
+    connect(help->addAction(QStringLiteral("Open data folder")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(DataFolders::DataFolder())); });
 }
 
 QAction* TGUIF::MenuEntry(const QString& caption) const
@@ -337,7 +367,7 @@ void TGUIF::FormCreate()
 
 QString TGUIF::Caption()
 {
-    return QStringLiteral("Tessaly 2025-06-13 — data in ") + QDir::toNativeSeparators(DataFolders::DataFolder());
+    return QStringLiteral("Tessaly ") + ProgramVersion() + QStringLiteral(" — data in ") + QDir::toNativeSeparators(DataFolders::DataFolder());
 }
 
 void TGUIF::FormCaption()
@@ -661,6 +691,7 @@ void TGUIF::TimerEngineFired()
 
 void TGUIF::Searchdevices1Click()
 {
+    Readings().PublishEvent(QStringLiteral("search"));
     ::Searchdevices1Click(*this);
 }
 
@@ -668,6 +699,7 @@ void TGUIF::ResetDevicesClick()
 {
     FlowDataSave(true, QStringLiteral("ResetDevicesClick"));
     const QString notice = TerminateThreads(*this, ShutdownTimeout_s, AfterShutdown::KeepRunning);
+    Readings().PublishEvent(QStringLiteral("reset"));
     ShowFocusedDevice();
     if (!notice.isEmpty())
         ShowMessage(notice);
@@ -689,6 +721,11 @@ void TGUIF::FormClose()
     else if (!notice.isEmpty())
         ShowMessage(notice);
     fTimerEngine.stop();
+    Readings().PublishEvent(QStringLiteral("close"));
+    // The readings and the close still on their way to the record.
+    QCoreApplication::sendPostedEvents(&Readings(), QEvent::MetaCall);
+    if (!fRunRecord->WaitForWrites(CloseSaveTimeoutMs))
+        Log().Send(QStringLiteral("Run record not written to the end at close"));
     if (!fFlowLog->WaitForSaves(CloseSaveTimeoutMs))
         Log().Send(QStringLiteral("Flow log still being written at close"));
     delete EngineLed;
@@ -709,4 +746,35 @@ void TGUIF::closeEvent(QCloseEvent* event)
         fClosed = true;
     }
     event->accept();
+}
+
+void TGUIF::AddRemarkClick()
+{
+    const std::optional<QString> remark =
+        AskInput(this, {TInputRequest::Text, QStringLiteral("Add remark"), QStringLiteral("Remark for the run record:"), {}, {}});
+    if (!remark || remark->trimmed().isEmpty())
+        return;
+    Readings().PublishEvent(QStringLiteral("remark"), *remark);
+    MM(QStringLiteral("Remark: ") + *remark);
+}
+
+void TGUIF::ExportDataTableClick()
+{
+    const QString proposed = DataFolders::LogsFolder() + u'/' + ClockNow().toString(QStringLiteral("yyyy-MM-dd hh_mm"))
+        + QStringLiteral(" data table.csv");
+    const std::optional<QString> path = AskInput(
+        this, {TInputRequest::SaveFile, QStringLiteral("Export data table as CSV"), {}, proposed, QStringLiteral("CSV files (*.csv)")});
+    if (!path)
+        return;
+    QSaveFile file(*path);
+    QStringList lines;
+    for (qsizetype i = 0; i < fDataTable->LineCount(); ++i)
+        lines << fDataTable->Line(i);
+    const QByteArray csv = DataTableCsv(lines).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        ShowMessage(QStringLiteral("The data table was not exported to ") + QDir::toNativeSeparators(*path)
+                    + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    MM(QStringLiteral("Data table exported to ") + QDir::toNativeSeparators(*path));
 }

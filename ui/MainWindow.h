@@ -35,6 +35,7 @@ class QProgressBar;
 class QStackedWidget;
 class QTabWidget;
 class RichTextLabel;
+class RunRecord;
 class SegmentEditorPage;
 class SegmentTableView;
 class TInstrumentToolsWindow;
@@ -124,6 +125,10 @@ public:
     void ShowSegmentPrograms1Click();
     void Showachievedflows1Click();
     void Autoscrolltolastline1Click();
+    // "Add remark…": the operator's note goes into the run record and the message log.
+    void AddRemarkClick();
+    // "Export data table as CSV…".
+    void ExportDataTableClick();
 
     // The "Devices" menu's commands.
     void Searchdevices1Click();
@@ -178,6 +183,9 @@ public:
     MessageLogFile& MessageFile() const { return *fMessageFile; }
     // Shown on the status strip while flow logs cannot be saved.
     QLabel& FlowLogProblem() const { return *fFlowLogProblem; }
+    RunRecord& Record() const { return *fRunRecord; }
+    // Shown on the status strip while the run record cannot be written.
+    QLabel& RunRecordProblem() const { return *fRunRecordProblem; }
     EngineTick& Engine() const { return *fEngine; }
     HelpHover& Hover() const { return *fHover; }
     QTimer& TimerEngine() { return fTimerEngine; }
@@ -223,6 +231,7 @@ private:
     QProgressBar* fProgressBar = nullptr;
     QLabel* fNotice = nullptr;
     QLabel* fFlowLogProblem = nullptr;
+    QLabel* fRunRecordProblem = nullptr;
     QTabWidget* fPages = nullptr;
     ConfigurePage* fConfigure = nullptr;
     SegmentEditorPage* fSegmentEditor = nullptr;
@@ -248,6 +257,7 @@ private:
     std::unique_ptr<DeviceSeries> fSeries;
     std::unique_ptr<EngineTick> fEngine;
     FlowLog* fFlowLog = nullptr;
+    RunRecord* fRunRecord = nullptr;
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;

@@ -7,6 +7,8 @@
 #include "core/DataFolders.h"
 #include "core/SegmentProgram.h"
 #include "core/UserMessages.h"
+#include "devices/ReadingStream.h"
+#include "devices/RunRecord.h"
 #include "ui/DeviceListView.h"
 #include "ui/ErrorReport.h"
 #include "ui/LedStrip.h"
@@ -117,7 +119,11 @@ void TGUIF::DeviceDetailsUI(TDirectionTo aDirection, TDeviceInfo& aDevInfo)
 
 void TGUIF::ButtonApplyConfigurationClick()
 {
-    ApplyConfiguration(FocusedDevice(), ConfigureValues(), *this);
+    const std::optional<TDeviceInfo> before = FocusedDevice();
+    ApplyConfiguration(before, ConfigureValues(), *this);
+    TDeviceInfo after;
+    if (before && GetDeviceByPort(before->COMPort, after) && ConfigurationNote(after) != ConfigurationNote(*before))
+        Readings().PublishEvent(QStringLiteral("apply"), ConfigurationNote(after), after.COMPort);
 }
 
 void TGUIF::UpdateGasFlowUnits()
@@ -222,13 +228,17 @@ void TGUIF::LoadSegmentProgram2Click()
 
 void TGUIF::ButtonSegmentProgramStartClick()
 {
-    StartSegmentPrograms(fDevices->SelectedPorts(), TimeOrigin, *this);
+    const QStringList ports = fDevices->SelectedPorts();
+    StartSegmentPrograms(ports, TimeOrigin, *this);
+    Readings().PublishEvent(QStringLiteral("start"), QStringLiteral("segment programs of ") + ports.join(QStringLiteral(", ")));
     ShowFocusedDevice();
 }
 
 void TGUIF::ButtonSegmentProgramStopClick()
 {
-    StopDevices(fDevices->SelectedPorts(), *this);
+    const QStringList ports = fDevices->SelectedPorts();
+    StopDevices(ports, *this);
+    Readings().PublishEvent(QStringLiteral("stop"), ports.join(QStringLiteral(", ")));
     ShowFocusedDevice();
 }
 
@@ -240,7 +250,9 @@ void TGUIF::RtDoubleEditDirectControlDesiredFlowValueChanged()
 
 void TGUIF::ButtonApplyFlowClick()
 {
-    ApplyDirectFlow(fDevices->SelectedPorts(), TimeOrigin, *this);
+    const QStringList ports = fDevices->SelectedPorts();
+    ApplyDirectFlow(ports, TimeOrigin, *this);
+    Readings().PublishEvent(QStringLiteral("start"), QStringLiteral("direct setpoints of ") + ports.join(QStringLiteral(", ")));
 }
 
 void TGUIF::BitBtnDesignerApplyClick()

@@ -1,4 +1,5 @@
-// The tessaly program: the main window with the two demo devices, maximised.
+// The tessaly program: the main window with the two demo devices, maximised. Its options are
+// read and checked before any window exists (ui/CommandLine.h has them all; "--help" lists them).
 //
 // "--screenshot <file.png>" (for the documentation) selects the demo devices, shows the window
 // for a few engine ticks, saves a picture of it to the file and closes it.
@@ -6,11 +7,6 @@
 // "--search-port <device>", once per port, adds a port to those "Search Devices" walks: the
 // instrument simulators serve on pseudo-terminals, which the system never lists as serial
 // ports, so training set-ups name them here.
-//
-// "--data-dir <folder>" keeps every file the program writes and reads (logs, segment programs,
-// the instrument file) under that folder instead of the user's standard folders.
-//
-// "--control" opens the control socket at start, as its Preferences menu entry does.
 #include "core/DataFolders.h"
 #include "core/DiagnosticLog.h"
 #include "core/UserMessages.h"
@@ -18,6 +14,7 @@
 #include "devices/PortList.h"
 #include "devices/WorkerThread.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/CommandLine.h"
 #include "ui/DeviceListView.h"
 #include "ui/ErrorReport.h"
 #include "ui/FlowLog.h"
@@ -29,41 +26,36 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 constexpr int ScreenshotDelayMs = 7000;
 
-QString ScreenshotPath(const QStringList& arguments)
-{
-    const qsizetype option = arguments.indexOf(QStringLiteral("--screenshot"));
-    return option >= 0 && option + 1 < arguments.size() ? arguments[option + 1] : QString();
-}
-
-// The values of every "option value" pair, in order.
-QStringList OptionValues(const QStringList& arguments, const QString& option)
-{
-    QStringList values;
-    for (qsizetype i = arguments.indexOf(option); i >= 0 && i + 1 < arguments.size(); i = arguments.indexOf(option, i + 2))
-        values << arguments[i + 1];
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLineOutcome command = ReadCommandLine(arguments);
+    std::fputs(command.Output.toLocal8Bit().constData(), stdout);
+    std::fputs(command.Error.toLocal8Bit().constData(), stderr);
+    if (!command.Run)
+        return command.ExitCode;
+    const TCommandLine& options = *command.Run;
+
     TessalyApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
-    const QStringList dataDirs = OptionValues(QApplication::arguments(), QStringLiteral("--data-dir"));
-    if (!dataDirs.isEmpty())
-        DataFolders::SetRoot(dataDirs.last());
+    if (!options.DataDir.isEmpty())
+        DataFolders::SetRoot(options.DataDir);
 
     DiagnosticFileSink diagnostics(DataFolders::LogsFolder() + QStringLiteral("/diagnostic.log"));
     SetDiagnosticSink([&diagnostics](const QString& category, const QString& line) { diagnostics.Write(category, line); });
     const ModalMessages messages;
-    for (const QString& port : OptionValues(QApplication::arguments(), QStringLiteral("--search-port")))
+    for (const QString& port : options.SearchPorts)
         AddSearchPort(port);
 
     const InstrumentTable instruments = InstallInstrumentFile(DataFolders::InstrumentFilePath());
@@ -76,13 +68,13 @@ int main(int argc, char** argv)
         window.MM(QStringLiteral("The messages of this run are also in ")
                   + QDir::toNativeSeparators(window.MessageFile().Path()));
         window.showMaximized();
-        if (QApplication::arguments().contains(QStringLiteral("--control")))
+        if (options.Control)
             window.SetControlSocketOpen(true);
         for (const QString& line : instruments.Messages)
             window.MM(line);
         if (!instruments.Refusal.isEmpty())
             QTimer::singleShot(0, &window, [refusal = instruments.Refusal] { ShowMessage(refusal); });
-        const QString screenshot = ScreenshotPath(QApplication::arguments());
+        const QString& screenshot = options.Screenshot;
         if (!screenshot.isEmpty()) {
             // A bare X server has no window manager to maximise the window.
             window.setGeometry(window.screen()->availableGeometry());

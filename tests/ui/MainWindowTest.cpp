@@ -161,11 +161,15 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsTicksAndDisabledHeadings)
         {"Clear Graph && Remove Data", true, false, false},
         {"Data Table", false, false, false},
         {"Auto-scroll to last line", true, true, true},
+        {"Export data table as CSV…", true, false, false},
+        {"Add remark…", true, false, false},
         {"Search Devices", true, false, false},
         {"Reset Devices", true, false, false},
+        {"About Tessaly", true, false, false},
+        {"Open data folder", true, false, false},
     };
     for (const Entry& e : entries) {
-        const QAction* action = window->MenuEntry(QString::fromLatin1(e.caption));
+        const QAction* action = window->MenuEntry(QString::fromUtf8(e.caption));
         ASSERT_NE(action, nullptr) << e.caption;
         EXPECT_EQ(action->isEnabled(), e.enabled) << e.caption;
         EXPECT_EQ(action->isCheckable(), e.checkable) << e.caption;
@@ -177,7 +181,7 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsTicksAndDisabledHeadings)
     QStringList menus;
     for (const QAction* menu : window->menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"File", "Preferences", "Data", "Devices"}));
+    EXPECT_EQ(menus, QStringList({"File", "Preferences", "Data", "Devices", "Help"}));
     // Separators before the two headings of "Data".
     const QList<QAction*> data = window->MenuEntry("Data")->menu()->actions();
     for (const char* heading : {"Graph", "Data Table"}) {
