@@ -65,7 +65,8 @@ TCommandLineOutcome ReadCommandLine(const QStringList& arguments)
         return outcome;
     }
     if (parser.isSet(help)) {
-        outcome.Output = parser.helpText();
+        // Read before the application object exists, Qt cannot name the program itself.
+        outcome.Output = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("tessaly"));
         return outcome;
     }
     if (parser.isSet(version)) {
