@@ -13,6 +13,7 @@
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/BenchSetupFiles.h"
 #include "ui/CommandLine.h"
 #include "ui/DataTable.h"
 #include "ui/DataTableLines.h"
@@ -252,8 +253,10 @@ void TGUIF::BuildMenus()
     QStyle* look = style();
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));
-    file->addAction(QStringLiteral("Save software state"))->setEnabled(false);
-    file->addAction(QStringLiteral("Load software state"))->setEnabled(false);
+    connect(file->addAction(QStringLiteral("Save software state…")), &QAction::triggered, this,
+            &TGUIF::SaveSoftwareStateClick);
+    connect(file->addAction(QStringLiteral("Load software state…")), &QAction::triggered, this,
+            &TGUIF::LoadSoftwareStateClick);
 
     QMenu* preferences = bar->addMenu(QStringLiteral("Preferences"));
     QMenu* timeUnit = preferences->addMenu(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Time Unit"));
@@ -362,6 +365,8 @@ void TGUIF::FormCreate()
     // and each save there reports its own failure.
     for (const QString& problem : DataFolders::Prepare())
         MM(problem);
+    fOfferedSetUp = EarlierSetUpPath();
+    QTimer::singleShot(0, this, [this] { RunReportingErrors([this] { OfferEarlierSetUp(); }); });
 }
 
 QString TGUIF::Caption()
@@ -686,6 +691,7 @@ void TGUIF::Searchdevices1Click()
 {
     Readings().PublishEvent(QStringLiteral("search"));
     ::Searchdevices1Click(*this);
+    OfferEarlierSetUp();
 }
 
 void TGUIF::ResetDevicesClick()
@@ -702,6 +708,7 @@ void TGUIF::FormClose()
 {
     // No script acts on the devices while they are brought to rest.
     CloseControlSocket();
+    SaveClosingSetUp();
     FlowDataSave(true, QStringLiteral("OnClose"));
     const QString notice = TerminateThreads(*this, ShutdownTimeout_s, AfterShutdown::EndProgram);
     // A box would hold the program open after a logout or a system shut-down until the system
