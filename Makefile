@@ -75,8 +75,11 @@ fuzz: deps fuzz-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-targets $(FUZZ_BUILD)
 
+# Every benchmark runs; the target fails when any of them failed.
 bench: build
-	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	cd $(BUILD) && failed=""; for b in bench/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" || failed="$$failed $$b"; \
+	done; [ -z "$$failed" ] || { echo "Failed:$$failed" >&2; exit 1; }
 
 # Asks for sudo only when the target folder cannot be written as it is.
 install: build

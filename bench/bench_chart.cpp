@@ -2,6 +2,7 @@
 // million points). Measures a rebuild of the reduced view of the whole week, a full redraw
 // (rebuild and paint) of the week and of a zoomed hour, and the cost of adding points at the
 // end of the run. The counter bytes_per_point_rss is the resident memory the stored points took.
+// Also: the same week with a gap every hour.
 #include "ui/FlowChart.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,7 +37,8 @@ struct WeekChart {
     SeriesId series[Devices];
     double bytesPerPoint = 0;
 
-    WeekChart()
+    // gapEvery: a stop every so many points (0: none).
+    explicit WeekChart(int gapEvery = 0)
     {
         chart.resize(1600, 300);
         chart.show();
@@ -45,6 +48,8 @@ struct WeekChart {
         for (int d = 0; d < Devices; ++d) {
             series[d] = chart.AddSeries(FlowSeriesStyle(colors[d], TPointSymbol(d)));
             for (int i = 0; i < PointsPerDevice; ++i) {
+                if (gapEvery > 0 && i % gapEvery == 0)
+                    chart.BreakLine(series[d]);
                 const double minutes = i / 60.0;
                 const double flow = 20 + 10 * d + 5 * std::sin(minutes / 30 + d) + (i % 7) * 0.3;
                 chart.AddPoint(series[d], minutes, flow);
@@ -63,10 +68,15 @@ struct WeekChart {
     }
 };
 
+// The chart is freed with the application's end, not after it: a widget must not outlive it.
 WeekChart& Week()
 {
-    static WeekChart week;
-    return week;
+    static std::unique_ptr<WeekChart> week;
+    if (!week) {
+        week = std::make_unique<WeekChart>();
+        qAddPostRoutine([] { week.reset(); });
+    }
+    return *week;
 }
 
 void BM_RebuildWeek(benchmark::State& state)
@@ -106,6 +116,15 @@ void BM_RedrawZoomedHour(benchmark::State& state)
     week.chart.ResetZoom();
 }
 BENCHMARK(BM_RedrawZoomedHour)->Unit(benchmark::kMillisecond);
+
+// A week with a stop every hour: 168 stretches of line per device.
+void BM_RebuildWeekWithHourlyGaps(benchmark::State& state)
+{
+    WeekChart week(3600);
+    for (auto _ : state)
+        week.chart.Redraw();
+}
+BENCHMARK(BM_RebuildWeekWithHourlyGaps)->Unit(benchmark::kMillisecond);
 
 // Points added to a device's series at the end of a week-long run, an hour (3600 points) per
 // iteration; the series is refilled to a week, untimed, once it has grown by a day.

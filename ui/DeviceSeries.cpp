@@ -1,8 +1,11 @@
 #include "ui/DeviceSeries.h"
 
+#include "core/DateTime.h"
 #include "ui/SegmentSerie.h"
 
 #include <QColor>
+#include <cmath>
+#include <utility>
 
 DeviceSeries::DeviceSeries(FlowChart& chart)
     : fChart(chart)
@@ -31,6 +34,7 @@ DeviceChartSeries& DeviceSeries::SeriesFor(TDeviceInfo& device, TKind kind)
     auto* series = dynamic_cast<DeviceChartSeries*>(slot);
     const QColor color = QColor::fromRgba(device.Color);
     const TPointSymbol symbol = SymbolOf(device.DevType);
+    const QString label = device.NameRole + u' ' + device.COMPort;
     const auto style = [&] {
         return kind == TKind::Flow ? FlowSeriesStyle(color, symbol) : SegmentSeriesStyle(color, symbol);
     };
@@ -38,16 +42,20 @@ DeviceChartSeries& DeviceSeries::SeriesFor(TDeviceInfo& device, TKind kind)
         auto& list = kind == TKind::Flow ? fFlowSeries : fSegmentSeries;
         list.push_back(std::make_unique<DeviceChartSeries>(fChart.AddSeries(style())));
         series = list.back().get();
-        series->Color = device.Color;
-        series->Symbol = symbol;
         slot = series;
     } else if (series->Color != device.Color || series->Symbol != symbol) {
         TSeriesStyle restyled = style();
         restyled.Visible = fChart.SeriesStyle(series->Id).Visible;
         fChart.SetSeriesStyle(series->Id, restyled);
-        series->Color = device.Color;
-        series->Symbol = symbol;
+    } else if (series->Label == label) {
+        return *series;
     }
+    series->Color = device.Color;
+    series->Symbol = symbol;
+    series->Label = label;
+    fChart.SetSeriesName(series->Id, label + (kind == TKind::Flow ? QStringLiteral(" flow") : QStringLiteral(" program")));
+    // The legend follows once the caller has written the record back.
+    fLegendChanged = true;
     return *series;
 }
 
@@ -56,24 +64,33 @@ void DeviceSeries::FlowSerie(TDeviceInfo& aDevice, double X, double Y, bool Clea
     if (aDevice.ControlMode == dcmIdle)
         return;
     TDeviceInfo device = aDevice;
-    const DeviceChartSeries& series = SeriesFor(device, TKind::Flow);
-    if (Clear)
+    DeviceChartSeries& series = SeriesFor(device, TKind::Flow);
+    if (Clear) {
         fChart.ClearSeries(series.Id);
-    else
+        series.LastX = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        if (X - series.LastX > ReadPeriodsBeforeGap * ChartReadPeriodS / 60)
+            fChart.BreakLine(series.Id);
         fChart.AddPoint(series.Id, X, Y);
+        series.LastX = X;
+    }
     aDevice.SerieFlow = device.SerieFlow;
     SetDeviceByPort(device);
+    UpdateLegendIfChanged();
 }
 
-void DeviceSeries::SegmentSerie(TDeviceInfo& aDevice, bool)
+void DeviceSeries::SegmentSerie(TDeviceInfo& aDevice, bool, double TimeOrigin)
 {
     TDeviceInfo device = aDevice;
     const SeriesId id = SeriesFor(device, TKind::Segment).Id;
     fChart.ClearSeries(id);
+    const double start =
+        TimeOrigin > 0 && device.FlowStartTime > 0 ? (device.FlowStartTime - TimeOrigin) * MinutesPerDay : 0;
     for (const QPointF& point : SegmentSeriePoints(device.SegmentProgram, device.SegmentProgramTermination))
-        fChart.AddPoint(id, point.x(), point.y());
+        fChart.AddPoint(id, start + point.x(), point.y());
     aDevice.SerieSegment = device.SerieSegment;
     SetDeviceByPort(device);
+    UpdateLegendIfChanged();
 }
 
 void DeviceSeries::ClearSeries(const TChartSeries* series)
@@ -106,4 +123,29 @@ void DeviceSeries::SetFlowSeriesVisible(bool visible)
 {
     for (const auto& series : fFlowSeries)
         fChart.SetSeriesVisible(series->Id, visible);
+}
+
+void DeviceSeries::UpdateLegendIfChanged()
+{
+    if (std::exchange(fLegendChanged, false))
+        UpdateLegend();
+}
+
+void DeviceSeries::UpdateLegend()
+{
+    std::vector<TLegendEntry> entries;
+    for (const TDeviceInfo& device : DevicesLocal) {
+        TLegendEntry entry;
+        for (const TChartSeries* series : {device.SerieFlow, device.SerieSegment})
+            if (const auto* own = dynamic_cast<const DeviceChartSeries*>(series)) {
+                entry.Series.push_back(own->Id);
+                entry.Color = QColor::fromRgba(own->Color);
+                entry.Text = own->Label;
+            }
+        if (entry.Series.empty())
+            continue;
+        entry.ToolTip = DeviceTypeName(device.DevType) + QStringLiteral(": click to hide or show its flow and program");
+        entries.push_back(std::move(entry));
+    }
+    fChart.SetLegend(entries);
 }

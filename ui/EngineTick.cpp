@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -147,15 +149,18 @@ void EngineTick::ServePump(TDeviceInfo& device)
         const double setpoint = PumpSetpointInRange(ProgramSetpoint(device, probeT));
         const double fraction = setpoint / 100;
         const TPumpSpeedDetails plan = PumpPlan(device, setpoint);
-        fWindow.MM(QStringLiteral(" Pump segment program"));
-        fWindow.MM(QStringLiteral("     Elapsed time, m : ") + FloatToStr(device.Elapsed_min()));
-        fWindow.MM(QStringLiteral("       Floor time, m : ") + FloatToStr(floorT));
-        fWindow.MM(QStringLiteral("Floor time+offset, m : ") + FloatToStr(probeT));
-        fWindow.MM(QStringLiteral("  Device max flow, µL: ") + FloatToStr(device.MaxFlow_ulpm));
-        fWindow.MM(QStringLiteral("         Setpoint, % : ") + FloatToStr(fraction));
-        fWindow.MM(QStringLiteral(" Desired dispense, µg: ") + FloatToStr(plan.DesiredDispense_ugpm));
-        fWindow.MM(QStringLiteral(" Achieveddispense, µg: ") + FloatToStr(plan.AchievedDispense_ugpm));
-        fWindow.MM(QStringLiteral("              Command: ") + plan.Command);
+        const QString values[] = {QString(),
+                                  FloatToStr(device.Elapsed_min()),
+                                  FloatToStr(floorT),
+                                  FloatToStr(probeT),
+                                  FloatToStr(device.MaxFlow_ulpm),
+                                  FloatToStr(fraction),
+                                  FloatToStr(plan.DesiredDispense_ugpm),
+                                  FloatToStr(plan.AchievedDispense_ugpm),
+                                  plan.Command};
+        static_assert(std::size(values) == std::size(PumpProgramLabels));
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            fWindow.MM(PumpProgramLabels[i] + values[i]);
         GivePlan(thread, device, setpoint, plan);
         break;
     }
@@ -172,6 +177,13 @@ void EngineTick::ServePump(TDeviceInfo& device)
     }
     fSleep(LedPauseMs);
     SwitchLed(device.Led, false);
+}
+
+bool IsPumpProgramLine(const QString& logLine, qsizetype stampLength)
+{
+    const QStringView message = QStringView(logLine).mid(stampLength);
+    return std::any_of(std::begin(PumpProgramLabels), std::end(PumpProgramLabels),
+                       [&](const QString& label) { return message.startsWith(label); });
 }
 
 void EngineTick::TakeReport(const TDeviceInfo& device, TWorkerReport& report)

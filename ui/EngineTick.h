@@ -15,6 +15,17 @@
 class TGUIF;
 class TPSD4Thread;
 
+// The lines a pump in segment mode writes to the message log each tick: a title, then a label
+// per value.
+inline const QString PumpProgramLabels[] = {
+    QStringLiteral(" Pump segment program"), QStringLiteral("     Elapsed time, m : "),
+    QStringLiteral("       Floor time, m : "), QStringLiteral("Floor time+offset, m : "),
+    QStringLiteral("  Device max flow, µL: "), QStringLiteral("         Setpoint, % : "),
+    QStringLiteral(" Desired dispense, µg: "), QStringLiteral(" Achieveddispense, µg: "),
+    QStringLiteral("              Command: ")};
+// A message-log line (its time stamp `stampLength` characters long) is one of those.
+bool IsPumpProgramLine(const QString& logLine, qsizetype stampLength);
+
 class EngineTick {
 public:
     using SleepFunction = std::function<void(int ms)>;

@@ -1,21 +1,34 @@
 #include "ui/FlowChart.h"
 
+#include "core/DateTime.h"
+#include "ui/ChartLegend.h"
+
 #include <QChart>
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineSeries>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QRubberBand>
+#include <QSaveFile>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QLocale>
 #include <QTimer>
 #include <QValueAxis>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 
@@ -123,15 +136,16 @@ QPolygonF SymbolOutline(TPointSymbol symbol, const QRectF& box)
     return QPolygonF(box);
 }
 
-// The image the chart stamps on every drawn point.
-QImage SymbolImage(const TSeriesStyle& style)
+// The image the chart stamps on every drawn point, `size` pixels wide.
+QImage SymbolImage(const TSeriesStyle& style, double symbolSize)
 {
-    const int size = std::max(1, qRound(style.SymbolSize));
+    const int size = std::max(1, qRound(symbolSize));
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double border = std::max(0.0, style.SymbolBorderWidth);
+    // The border shrinks with a shrunken symbol, so a small one is not all border.
+    const double border = std::max(0.0, style.SymbolBorderWidth * std::min(1.0, symbolSize / style.SymbolSize));
     painter.setPen(border > 0 ? QPen(style.SymbolBorderColor, border) : QPen(Qt::NoPen));
     painter.setBrush(style.SymbolFill);
     const QRectF box = QRectF(0, 0, size, size).adjusted(border / 2, border / 2, -border / 2, -border / 2);
@@ -144,12 +158,51 @@ QImage SymbolImage(const TSeriesStyle& style)
 
 struct TSeries {
     TSeriesStyle Style;
+    QString Name;
+    bool HiddenByLegend = false;
     std::vector<QPointF> Points;
+    // Indices of the points that begin a stretch of line (after the first), ascending.
+    std::vector<std::size_t> Breaks;
+    bool BreakBeforeNext = false;
     bool Sorted = true; // x never decreased, so the visible range can be found by bisection
     TBounds Bounds;     // of the stored points
-    QImage Marker;      // the symbol, stamped on the points only while symbols show
-    QLineSeries* Line = nullptr; // owned by the chart
+    QImage Marker;      // the symbol at MarkerSize, stamped on the points only while symbols show
+    double MarkerSize = 0;
+    double DrawnSymbolSize = 0;
+    // One line per stretch shown, owned by the chart; the first is made with the series, more
+    // as more stretches are in view at once.
+    std::vector<QLineSeries*> Lines;
+
+    bool Shown() const { return Style.Visible && !HiddenByLegend; }
+    // [first, last) point index of each stretch.
+    std::vector<std::pair<std::size_t, std::size_t>> Stretches() const
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        std::size_t begin = 0;
+        for (const std::size_t next : Breaks) {
+            stretches.emplace_back(begin, next);
+            begin = next;
+        }
+        stretches.emplace_back(begin, Points.size());
+        return stretches;
+    }
 };
+
+// Quotes a CSV field where it holds a separator, a quote or a line break.
+QString CsvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// Numbers in exported data read back exactly in any locale: C locale, shortest exact form.
+QString CsvNumber(double value)
+{
+    return QString::number(value, 'g', 15);
+}
 
 const std::vector<QPointF> NoPoints;
 
@@ -249,6 +302,10 @@ struct FlowChart::Impl {
     explicit Impl(FlowChart& owner);
 
     TSeries* Find(SeriesId id);
+    QLineSeries* NewLine();
+    static void StyleLine(const TSeries& series, QLineSeries* line);
+    // The shown series of each legend entry follow its toggle.
+    void LegendToggled(int entry, bool shown);
     double Scale(const TSeries& series) const { return series.Style.TimeTransformed ? 1.0 / fTimeFactor : 1.0; }
     void ApplyStyle(TSeries& series);
     void ScheduleRedraw();
@@ -260,17 +317,29 @@ struct FlowChart::Impl {
     void BeginViewChange();
     void ShiftView(double dx, double dy);
     void Rebuild();
+    void RebuildSeries(TSeries& series, const TChartView& view, int columns);
     int Columns() const;
     void UpdateScrollBars(const TChartView& view);
+    // The clock axis's labels for the view: whole clock steps that cut it into a few parts.
+    void UpdateClockLabels(const TChartView& view);
     void ScrollBarMoved();
+    // Asks for a file name and writes the chart as a picture or its shown data as CSV.
+    void Export(bool png);
 
     FlowChart& fOwner;
     QChart* fChart = nullptr;
     View* fChartView = nullptr;
     QValueAxis* fTimeAxis = nullptr;
     QValueAxis* fFlowAxis = nullptr;
+    // Shown instead of the time axis for clock time; every line is attached to both, so both
+    // always span the same range.
+    QCategoryAxis* fClockAxis = nullptr;
+    FlowChart::ClockOrigin fClockOrigin;
     QScrollBar* fHorizontalBar = nullptr;
     QScrollBar* fVerticalBar = nullptr;
+    ChartLegend* fLegend = nullptr;
+    std::vector<TLegendEntry> fLegendEntries;
+    SaveFileQuestion fSaveFileQuestion;
     QTimer fRedrawTimer;
     std::vector<TSeries> fSeries;
     SeriesId fHighlight = NoSeries;
@@ -289,11 +358,34 @@ public:
         : QChartView(chart, parent)
         , fImpl(impl)
         , fBand(QRubberBand::Rectangle, viewport())
+        , fCursor(viewport())
     {
         setRubberBand(QChartView::NoRubberBand);
+        viewport()->setMouseTracking(true);
+        fCursor.setObjectName(QStringLiteral("ChartCursorReadout"));
+        fCursor.setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 220); border: 1px solid #808080;"
+                                             " padding: 2px; }"));
+        fCursor.setAttribute(Qt::WA_TransparentForMouseEvents);
+        fCursor.hide();
     }
 
+    const QLabel& CursorReadout() const { return fCursor; }
+
 protected:
+    void leaveEvent(QEvent* event) override
+    {
+        fCursor.hide();
+        QChartView::leaveEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Export chart as PNG…"), this, [this] { fImpl.Export(true); });
+        menu.addAction(QStringLiteral("Export chart data as CSV…"), this, [this] { fImpl.Export(false); });
+        menu.exec(event->globalPos());
+    }
+
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton) {
@@ -315,11 +407,12 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        const QPoint position = event->position().toPoint();
+        ShowCursorReadout(position);
         if (!(event->buttons() & Qt::LeftButton)) {
             QChartView::mouseMoveEvent(event);
             return;
         }
-        const QPoint position = event->position().toPoint();
         if (fPanning) {
             const QRectF plot = PlotArea();
             const TChartView view = fImpl.CurrentView();
@@ -370,6 +463,25 @@ protected:
 private:
     FlowChart& fOwner() const { return fImpl.fOwner; }
 
+    // The readout stands beside the mouse, inside the viewport, while the mouse is over the plot.
+    void ShowCursorReadout(const QPoint& position)
+    {
+        const QRectF plot = PlotArea();
+        if (!plot.contains(position) || fBand.isVisible() || fPanning) {
+            fCursor.hide();
+            return;
+        }
+        fCursor.setText(fOwner().CursorText(ToValue(position).x()));
+        fCursor.adjustSize();
+        QPoint at = position + QPoint(14, 14);
+        const QSize room = viewport()->size() - fCursor.size();
+        at.setX(at.x() > room.width() ? position.x() - 14 - fCursor.width() : at.x());
+        at.setY(std::clamp(at.y(), 0, std::max(0, room.height())));
+        fCursor.move(at);
+        fCursor.show();
+        fCursor.raise();
+    }
+
     // The plot area in viewport pixels.
     QRectF PlotArea() const
     {
@@ -387,6 +499,7 @@ private:
 
     FlowChart::Impl& fImpl;
     QRubberBand fBand;
+    QLabel fCursor;
     QPoint fPress;
     QPoint fLast;
     bool fInside = false;
@@ -424,18 +537,37 @@ FlowChart::Impl::Impl(FlowChart& owner)
     fFlowAxis->setTitleText(QStringLiteral("Flow, %"));
     fChart->addAxis(fTimeAxis, Qt::AlignBottom);
     fChart->addAxis(fFlowAxis, Qt::AlignRight);
+    fClockAxis = new QCategoryAxis();
+    fClockAxis->setTitleFont(captionFont);
+    fClockAxis->setTitleBrush(CaptionColor);
+    fClockAxis->setTitleText(QStringLiteral("Time of day"));
+    fClockAxis->setLabelsFont(tickFont);
+    fClockAxis->setLabelsBrush(TickLabelColor);
+    fClockAxis->setGridLineVisible(false);
+    fClockAxis->setMinorGridLineVisible(false);
+    fClockAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    fClockAxis->setVisible(false);
+    fChart->addAxis(fClockAxis, Qt::AlignBottom);
 
     fChartView = new View(fChart, *this, &owner);
     fHorizontalBar = new QScrollBar(Qt::Horizontal, &owner);
     fVerticalBar = new QScrollBar(Qt::Vertical, &owner);
     fHorizontalBar->hide();
     fVerticalBar->hide();
+    fLegend = new ChartLegend(&owner);
+    fLegend->setObjectName(QStringLiteral("ChartLegend"));
     auto* layout = new QGridLayout(&owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(fChartView, 0, 0);
-    layout->addWidget(fVerticalBar, 0, 1);
-    layout->addWidget(fHorizontalBar, 1, 0);
+    layout->addWidget(fLegend, 0, 0, 1, 2);
+    layout->addWidget(fChartView, 1, 0);
+    layout->addWidget(fVerticalBar, 1, 1);
+    layout->addWidget(fHorizontalBar, 2, 0);
+    QObject::connect(fLegend, &ChartLegend::EntryToggled, &owner,
+                     [this](int entry, bool shown) { LegendToggled(entry, shown); });
+    fSaveFileQuestion = [&owner](const QString& caption, const QString& filter) {
+        return QFileDialog::getSaveFileName(&owner, caption, QString(), filter);
+    };
 
     fRedrawTimer.setSingleShot(true);
     fRedrawTimer.setInterval(RedrawDelayMs);
@@ -451,18 +583,45 @@ TSeries* FlowChart::Impl::Find(SeriesId id)
     return id >= 0 && std::size_t(id) < fSeries.size() ? &fSeries[std::size_t(id)] : nullptr;
 }
 
-void FlowChart::Impl::ApplyStyle(TSeries& series)
+QLineSeries* FlowChart::Impl::NewLine()
+{
+    auto* line = new QLineSeries();
+    fChart->addSeries(line);
+    line->attachAxis(fTimeAxis);
+    line->attachAxis(fClockAxis);
+    line->attachAxis(fFlowAxis);
+    return line;
+}
+
+void FlowChart::Impl::LegendToggled(int entry, bool shown)
+{
+    if (entry < 0 || std::size_t(entry) >= fLegendEntries.size())
+        return;
+    for (const SeriesId id : fLegendEntries[std::size_t(entry)].Series)
+        if (TSeries* series = Find(id))
+            series->HiddenByLegend = !shown;
+    Rebuild();
+}
+
+void FlowChart::Impl::StyleLine(const TSeries& series, QLineSeries* line)
 {
     const TSeriesStyle& style = series.Style;
     QPen pen(style.LineColor, std::max(0.0, style.LineWidth));
     pen.setCapStyle(Qt::FlatCap);
-    series.Line->setPen(pen);
-    series.Line->setMarkerSize(std::max(1.0, style.SymbolSize));
+    line->setPen(pen);
+    line->setMarkerSize(std::max(1.0, series.MarkerSize));
     // Qt draws a light marker on every point whatever pointsVisible says: the marker is set
     // only while the symbols are to show.
-    series.Marker = SymbolImage(style);
-    series.Line->setLightMarker(style.SymbolsVisible ? series.Marker : QImage());
-    series.Line->setVisible(style.Visible);
+    line->setLightMarker(style.SymbolsVisible ? series.Marker : QImage());
+    line->setVisible(series.Shown());
+}
+
+void FlowChart::Impl::ApplyStyle(TSeries& series)
+{
+    series.Marker = SymbolImage(series.Style, series.Style.SymbolSize);
+    series.MarkerSize = series.Style.SymbolSize;
+    for (QLineSeries* line : series.Lines)
+        StyleLine(series, line);
 }
 
 void FlowChart::Impl::ScheduleRedraw()
@@ -484,7 +643,7 @@ TChartView FlowChart::Impl::AutoView() const
 {
     TBounds shown;
     for (const TSeries& series : fSeries) {
-        if (!series.Style.Visible || series.Bounds.Empty())
+        if (!series.Shown() || series.Bounds.Empty())
             continue;
         const double scale = Scale(series);
         shown.Add(series.Bounds.XMin * scale, series.Bounds.YMin);
@@ -529,20 +688,108 @@ void FlowChart::Impl::Rebuild()
     SetAxisRange(fFlowAxis, view.YMin, view.YMax, FlowTicks);
 
     const int columns = Columns();
-    for (TSeries& series : fSeries) {
-        if (!series.Style.Visible) {
-            series.Line->clear();
-            continue;
-        }
-        TDecimation drawn = DecimateForColumns(series.Points, series.Sorted, Scale(series), view.XMin, view.XMax, columns);
-        // Symbols only where the points stand apart; merged columns would show a smear of them.
-        const bool symbols = series.Style.SymbolsVisible && !drawn.Merged;
-        series.Line->setPointsVisible(symbols);
-        if (symbols == series.Line->lightMarker().isNull())
-            series.Line->setLightMarker(symbols ? series.Marker : QImage());
-        series.Line->replace(drawn.Points);
-    }
+    for (TSeries& series : fSeries)
+        RebuildSeries(series, view, columns);
     UpdateScrollBars(view);
+    if (fClockAxis->isVisible())
+        UpdateClockLabels(view);
+}
+
+void FlowChart::Impl::UpdateClockLabels(const TChartView& view)
+{
+    // Steps a clock reader expects, in minutes.
+    static constexpr double Steps[] = {1.0 / 60, 5.0 / 60, 15.0 / 60, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 180, 360, 720, 1440,
+                                       2880, 10080};
+    const double from = view.XMin * fTimeFactor;
+    const double to = view.XMax * fTimeFactor;
+    double step = Steps[std::size(Steps) - 1];
+    for (const double candidate : Steps)
+        if ((to - from) / candidate <= TimeTicks) {
+            step = candidate;
+            break;
+        }
+    const QString format = to - from > MinutesPerDay ? QStringLiteral("dd.MM. HH:mm")
+                           : step < 1                ? QStringLiteral("HH:mm:ss")
+                                                     : QStringLiteral("HH:mm");
+    for (const QString& label : fClockAxis->categoriesLabels())
+        fClockAxis->remove(label);
+    fClockAxis->setStartValue(view.XMin);
+    const QDateTime origin = fClockOrigin ? fClockOrigin() : QDateTime();
+    if (!origin.isValid())
+        return;
+    // Steps are counted from the origin's midnight, so that labels fall on whole minutes and hours.
+    const double offset = origin.time().msecsSinceStartOfDay() / 60000.0;
+    for (double t = std::ceil((from + offset) / step) * step - offset; t <= to && std::isfinite(t); t += step) {
+        const QDateTime at = origin.addMSecs(qint64(std::llround(t * 60000)));
+        fClockAxis->append(QLocale::c().toString(at, format), t / fTimeFactor);
+    }
+    fClockAxis->setRange(view.XMin, view.XMax);
+}
+
+void FlowChart::Impl::RebuildSeries(TSeries& series, const TChartView& view, int columns)
+{
+    series.DrawnSymbolSize = 0;
+    std::size_t used = 0;
+    if (series.Shown()) {
+        const double scale = Scale(series);
+        std::vector<TDecimation> drawn;
+        std::size_t pointsInView = 0;
+        bool merged = false;
+        for (const auto& [first, last] : series.Stretches()) {
+            const std::span<const QPointF> points(series.Points.data() + first, last - first);
+            // A sorted stretch wholly beside the view draws nothing there.
+            if (points.empty()
+                || (series.Sorted
+                    && (points.back().x() * scale < view.XMin || points.front().x() * scale > view.XMax)))
+                continue;
+            drawn.push_back(DecimateForColumns(points, series.Sorted, scale, view.XMin, view.XMax, columns));
+            merged = merged || drawn.back().Merged;
+            for (const QPointF& p : drawn.back().Points)
+                pointsInView += p.x() >= view.XMin && p.x() <= view.XMax ? 1 : 0;
+        }
+        // Symbols only where the points stand apart, and no wider than their spacing: merged
+        // columns or crowded points would show a smear of them that hides the line.
+        const double spacing = double(columns) / double(std::max<std::size_t>(pointsInView, 1));
+        const double size = std::min(series.Style.SymbolSize, 0.8 * spacing);
+        const bool symbols = series.Style.SymbolsVisible && !merged && size >= SmallestSymbol;
+        if (symbols) {
+            series.DrawnSymbolSize = std::round(size);
+            if (series.DrawnSymbolSize != series.MarkerSize) {
+                series.Marker = SymbolImage(series.Style, series.DrawnSymbolSize);
+                series.MarkerSize = series.DrawnSymbolSize;
+            }
+        }
+        for (TDecimation& stretch : drawn) {
+            if (used == series.Lines.size()) {
+                series.Lines.push_back(NewLine());
+                StyleLine(series, series.Lines.back());
+            }
+            QLineSeries* line = series.Lines[used++];
+            line->setVisible(true);
+            line->setPointsVisible(symbols);
+            if (symbols) {
+                line->setMarkerSize(series.MarkerSize);
+                line->setLightMarker(series.Marker);
+            } else if (!line->lightMarker().isNull()) {
+                line->setLightMarker(QImage());
+            }
+            line->replace(stretch.Points);
+        }
+    }
+    // Lines of stretches no longer in view stay for later, empty.
+    for (std::size_t i = used; i < series.Lines.size(); ++i)
+        series.Lines[i]->clear();
+}
+
+void FlowChart::Impl::Export(bool png)
+{
+    const QString path = fSaveFileQuestion(png ? QStringLiteral("Export chart as PNG") : QStringLiteral("Export chart data as CSV"),
+                                           png ? QStringLiteral("PNG image (*.png)") : QStringLiteral("CSV file (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QString status;
+    if (!(png ? fOwner.ExportPng(path, status) : fOwner.ExportCsv(path, status)))
+        emit fOwner.ExportFailed(status);
 }
 
 void FlowChart::Impl::UpdateScrollBars(const TChartView& view)
@@ -596,16 +843,14 @@ FlowChart::~FlowChart()
     fImpl->fChart->disconnect(this);
     fImpl->fHorizontalBar->disconnect(this);
     fImpl->fVerticalBar->disconnect(this);
+    fImpl->fLegend->disconnect(this);
 }
 
 SeriesId FlowChart::AddSeries(const TSeriesStyle& style)
 {
     TSeries series;
     series.Style = style;
-    series.Line = new QLineSeries();
-    fImpl->fChart->addSeries(series.Line);
-    series.Line->attachAxis(fImpl->fTimeAxis);
-    series.Line->attachAxis(fImpl->fFlowAxis);
+    series.Lines.push_back(fImpl->NewLine());
     fImpl->ApplyStyle(series);
     fImpl->fSeries.push_back(std::move(series));
     fImpl->ScheduleRedraw();
@@ -643,6 +888,9 @@ void FlowChart::AddPoint(SeriesId id, double x, double y)
         return;
     if (!series->Points.empty() && x < series->Points.back().x())
         series->Sorted = false;
+    if (series->BreakBeforeNext && !series->Points.empty())
+        series->Breaks.push_back(series->Points.size());
+    series->BreakBeforeNext = false;
     series->Points.emplace_back(x, y);
     series->Bounds.Add(x, y);
     fImpl->ScheduleRedraw();
@@ -653,6 +901,8 @@ void FlowChart::ClearSeries(SeriesId id)
     if (TSeries* series = fImpl->Find(id)) {
         // Give the memory back: a week-long series holds tens of megabytes.
         std::vector<QPointF>().swap(series->Points);
+        series->Breaks.clear();
+        series->BreakBeforeNext = false;
         series->Sorted = true;
         series->Bounds = TBounds{};
         fImpl->ScheduleRedraw();
@@ -787,4 +1037,170 @@ void FlowChart::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (fImpl->fRedrawWhenShown)
         fImpl->Rebuild();
+}
+
+void FlowChart::SetSeriesName(SeriesId id, const QString& name)
+{
+    if (TSeries* series = fImpl->Find(id))
+        series->Name = name;
+}
+
+QString FlowChart::SeriesName(SeriesId id) const
+{
+    const TSeries* series = fImpl->Find(id);
+    return series ? series->Name : QString();
+}
+
+void FlowChart::BreakLine(SeriesId id)
+{
+    if (TSeries* series = fImpl->Find(id))
+        series->BreakBeforeNext = true;
+}
+
+std::vector<QList<QPointF>> FlowChart::DrawnLines(SeriesId id) const
+{
+    std::vector<QList<QPointF>> lines;
+    if (const TSeries* series = fImpl->Find(id))
+        for (const QLineSeries* line : series->Lines)
+            if (line->count() > 0)
+                lines.push_back(line->points());
+    return lines;
+}
+
+double FlowChart::DrawnSymbolSize(SeriesId id) const
+{
+    const TSeries* series = fImpl->Find(id);
+    return series ? series->DrawnSymbolSize : 0;
+}
+
+void FlowChart::SetLegend(const std::vector<TLegendEntry>& entries)
+{
+    std::vector<ChartLegend::TEntry> shown;
+    for (const TLegendEntry& entry : entries) {
+        bool wasShown = true;
+        for (std::size_t i = 0; i < fImpl->fLegendEntries.size(); ++i)
+            if (fImpl->fLegendEntries[i].Text == entry.Text)
+                wasShown = fImpl->fLegend->Shown(int(i));
+        shown.push_back({entry.Color, entry.Text, entry.ToolTip, wasShown});
+    }
+    fImpl->fLegendEntries = entries;
+    const QSignalBlocker quiet(fImpl->fLegend);
+    fImpl->fLegend->SetEntries(shown);
+    for (TSeries& series : fImpl->fSeries)
+        series.HiddenByLegend = false;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (const SeriesId id : entries[i].Series)
+            if (TSeries* series = fImpl->Find(id))
+                series->HiddenByLegend = !shown[i].Shown;
+    fImpl->ScheduleRedraw();
+}
+
+void FlowChart::SetLegendEntryShown(int entry, bool shown)
+{
+    fImpl->fLegend->SetShown(entry, shown);
+}
+
+bool FlowChart::LegendEntryShown(int entry) const
+{
+    return fImpl->fLegend->Shown(entry);
+}
+
+QString FlowChart::CursorText(double displayedTime) const
+{
+    QStringList lines{TimeAxisCaption() + u' ' + QLocale().toString(displayedTime, 'f', 2)};
+    for (const TSeries& series : fImpl->fSeries) {
+        if (series.Name.isEmpty() || !series.Shown() || series.Points.empty())
+            continue;
+        const double scale = fImpl->Scale(series);
+        const auto distance = [&](const QPointF& p) { return std::abs(p.x() * scale - displayedTime); };
+        const QPointF* nearest = nullptr;
+        if (series.Sorted) {
+            const auto at = std::lower_bound(series.Points.begin(), series.Points.end(), displayedTime,
+                                             [&](const QPointF& p, double x) { return p.x() * scale < x; });
+            nearest = at == series.Points.end() ? &series.Points.back() : &*at;
+            if (at != series.Points.begin() && distance(*(at - 1)) < distance(*nearest))
+                nearest = &*(at - 1);
+        } else {
+            nearest = &*std::min_element(series.Points.begin(), series.Points.end(),
+                                         [&](const QPointF& a, const QPointF& b) { return distance(a) < distance(b); });
+        }
+        lines << series.Name + QStringLiteral(": ") + QLocale().toString(nearest->y(), 'f', 2) + QStringLiteral(" %");
+    }
+    return lines.join(u'\n');
+}
+
+QString FlowChart::VisibleDataCsv() const
+{
+    const TChartView view = View();
+    // Time → one cell per exported series; a series without a point at that time leaves it empty.
+    std::map<double, std::vector<std::optional<double>>> rows;
+    QStringList header{CsvField(TimeAxisCaption())};
+    std::size_t column = 0;
+    std::size_t columns = 0;
+    for (const TSeries& series : fImpl->fSeries)
+        columns += !series.Name.isEmpty() && series.Shown() ? 1 : 0;
+    for (const TSeries& series : fImpl->fSeries) {
+        if (series.Name.isEmpty() || !series.Shown())
+            continue;
+        header << CsvField(series.Name);
+        const double scale = fImpl->Scale(series);
+        for (const QPointF& p : series.Points) {
+            const double x = p.x() * scale;
+            if (x < view.XMin || x > view.XMax)
+                continue;
+            auto& row = rows[x];
+            row.resize(columns);
+            row[column] = p.y();
+        }
+        ++column;
+    }
+    QString csv = header.join(u',') + QStringLiteral("\r\n");
+    for (const auto& [time, cells] : rows) {
+        csv += CsvNumber(time);
+        for (const std::optional<double>& cell : cells)
+            csv += u',' + (cell ? CsvNumber(*cell) : QString());
+        csv += QStringLiteral("\r\n");
+    }
+    return csv;
+}
+
+void FlowChart::SetSaveFileQuestion(SaveFileQuestion question)
+{
+    fImpl->fSaveFileQuestion = std::move(question);
+}
+
+bool FlowChart::ExportPng(const QString& path, QString& status)
+{
+    Redraw();
+    if (grab().save(path, "PNG"))
+        return true;
+    status = QStringLiteral("The chart could not be written to ") + path;
+    return false;
+}
+
+bool FlowChart::ExportCsv(const QString& path, QString& status)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(VisibleDataCsv().toUtf8()) >= 0 && file.commit())
+        return true;
+    status = QStringLiteral("The chart data could not be written to ") + path + QStringLiteral(": ") + file.errorString();
+    return false;
+}
+
+void FlowChart::SetClockTime(bool clock, ClockOrigin origin)
+{
+    fImpl->fClockOrigin = std::move(origin);
+    fImpl->fClockAxis->setVisible(clock);
+    fImpl->fTimeAxis->setVisible(!clock);
+    fImpl->Rebuild();
+}
+
+bool FlowChart::ClockTime() const
+{
+    return fImpl->fClockAxis->isVisible();
+}
+
+QStringList FlowChart::ClockLabels() const
+{
+    return ClockTime() ? fImpl->fClockAxis->categoriesLabels() : QStringList();
 }

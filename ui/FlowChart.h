@@ -11,11 +11,18 @@
 //
 // Mouse: drag with the left button to zoom into the rectangle, shift-drag to pan, click beside
 // the plot area to step back one zoom level, double-click beside it to reset the zoom. Scroll
-// bars appear while zoomed.
+// bars appear while zoomed. Moving the mouse over the plot area shows the time and the nearest
+// point of each shown series; the right button opens the export menu.
+//
+// A series is drawn as stretches of line: BreakLine starts a new one, so a stop or a lost
+// instrument shows as a gap rather than as a ramp across it. Symbols shrink as points crowd
+// and go where columns merge points. A legend above the plot hides and shows series.
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -53,6 +60,18 @@ struct TChartView {
 using SeriesId = int;
 inline constexpr SeriesId NoSeries = -1;
 
+// One entry of the legend: a click on it hides or shows all its series.
+struct TLegendEntry {
+    QColor Color;
+    QString Text;
+    QString ToolTip;
+    std::vector<SeriesId> Series;
+};
+
+// A saved file's name chosen by the operator; empty when cancelled. The chart's export menu
+// asks through it, so tests and the window can answer differently.
+using SaveFileQuestion = std::function<QString(const QString& caption, const QString& filter)>;
+
 class FlowChart : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +82,37 @@ public:
     void SetSeriesStyle(SeriesId series, const TSeriesStyle& style);
     TSeriesStyle SeriesStyle(SeriesId series) const;
     void SetSeriesVisible(SeriesId series, bool visible);
+    // The series' name in the cursor readout and the exported data.
+    void SetSeriesName(SeriesId series, const QString& name);
+    QString SeriesName(SeriesId series) const;
+    // The series' next point starts a new stretch of line: nothing joins it to the last one.
+    void BreakLine(SeriesId series);
+    // The stretches of line drawn now, in displayed coordinates.
+    std::vector<QList<QPointF>> DrawnLines(SeriesId series) const;
+    // The size the symbols of the series are drawn at now; 0 while they are not drawn.
+    double DrawnSymbolSize(SeriesId series) const;
+
+    // The legend's entries, in their order; entries hidden before stay hidden when their text
+    // is given again.
+    void SetLegend(const std::vector<TLegendEntry>& entries);
+    // Hides or shows the series of a legend entry, as a click on it does.
+    void SetLegendEntryShown(int entry, bool shown);
+    bool LegendEntryShown(int entry) const;
+
+    // The cursor readout for a displayed time: the time and the nearest point of each shown,
+    // named series, one per line.
+    QString CursorText(double displayedTime) const;
+
+    // The points inside the view's time range as CSV: a header with the time axis's caption
+    // and the series' names, then one row per time, a column per named, shown series (empty
+    // where it has no point at that time). Times in the displayed unit.
+    QString VisibleDataCsv() const;
+    // Where the export menu asks for a file name; by default a file dialog.
+    void SetSaveFileQuestion(SaveFileQuestion question);
+    // What the export menu's entries do, with the file name already chosen; false and a
+    // status when the file cannot be written.
+    bool ExportPng(const QString& path, QString& status);
+    bool ExportCsv(const QString& path, QString& status);
     // Stores the point (time in minutes, flow in percent); drawn at the next redraw. Points that
     // are not finite or beyond ±1e12 are ignored.
     void AddPoint(SeriesId series, double x, double y);
@@ -80,6 +130,14 @@ public:
     double RtPointSeriesXValueTransformation(double minutes) const;
     void SetTimeAxisCaption(const QString& caption);
     QString TimeAxisCaption() const;
+    // Clock time under the time axis instead of the elapsed time: a time value t (minutes)
+    // shows as origin() + t, the origin asked at each redraw. The view, zoom and export keep
+    // elapsed time.
+    using ClockOrigin = std::function<QDateTime()>;
+    void SetClockTime(bool clock, ClockOrigin origin);
+    bool ClockTime() const;
+    // The clock axis's labels as shown now; none without clock time.
+    QStringList ClockLabels() const;
 
     // The designer's time marker: a wide translucent red vertical line at the time (minutes),
     // from 0 to 100 %.
@@ -101,6 +159,12 @@ public:
     void Redraw();
 
     static constexpr int RedrawDelayMs = 100;
+    // Symbols are not drawn smaller than this (pixels); more crowded points show as a line.
+    static constexpr double SmallestSymbol = 5;
+
+signals:
+    // An export could not be written: the reason, for the message log.
+    void ExportFailed(const QString& status);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include "core/Clock.h"
 #include "core/DataFolders.h"
+#include "core/DateTime.h"
 #include "core/DiagnosticLog.h"
 #include "core/NumberText.h"
 #include "core/RunMark.h"
@@ -28,9 +30,11 @@
 #include "ui/LedStrip.h"
 #include "ui/MessageLog.h"
 #include "ui/MessageLogFile.h"
+#include "ui/MessageLogFilter.h"
 #include "ui/OperatorInput.h"
 #include "ui/SegmentTableView.h"
 #include "ui/ToolsWindowLock.h"
+#include "ui/WindowLayout.h"
 #include "ui/control/ControlCommands.h"
 #include "ui/control/ControlServer.h"
 #include "ui/pages/ConfigurePage.h"
@@ -52,12 +56,14 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QThread>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -147,6 +153,7 @@ void TGUIF::BuildLayout()
     setMinimumWidth(MinimumWindowWidth);
 
     fChart = Named(new FlowChart, "RtGraph2DMain");
+    connect(fChart, &FlowChart::ExportFailed, this, &TGUIF::MM);
     fSegmentTable = Named(new SegmentTableView, "MemoSegments");
     fDataTable = Named(new DataTable, "MemoData");
     fTopArea = Named(new QStackedWidget, "PanelTop");
@@ -198,29 +205,35 @@ void TGUIF::BuildLayout()
     fNotice->hide();
 
     fMessageLog = Named(new MessageLog(LogTimeStamp), "MemoMain");
+    fLogFilter = Named(new MessageLogFilter, "PanelLogFilter");
+    connect(fLogFilter, &MessageLogFilter::Changed, this, &TGUIF::LogFilterChanged);
+    auto* log = Named(new QWidget, "PanelMessageLog");
+    auto* logLayout = new QVBoxLayout(log);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(fLogFilter);
+    logLayout->addWidget(fMessageLog, 1);
     fTips = Named(new RichTextLabel, "DzHTMLTextTips");
 
-    auto* middle = Splitter(Qt::Horizontal, "SplitterMiddle");
-    middle->addWidget(fDevices);
-    middle->addWidget(fPages);
-    middle->setStretchFactor(1, 1);
-    middle->setSizes({DeviceListWidth, 1000});
-    auto* bottom = Splitter(Qt::Horizontal, "SplitterBottom");
-    bottom->addWidget(fMessageLog);
-    bottom->addWidget(fTips);
-    bottom->setStretchFactor(1, 1);
-    bottom->setSizes({MessageLogWidth, 1000});
-    auto* main = Splitter(Qt::Vertical, "SplitterMain");
-    main->addWidget(fTopArea);
-    main->addWidget(middle);
-    main->addWidget(bottom);
-    main->setStretchFactor(1, 1);
-    main->setSizes({TopAreaHeight, 1000, BottomPanelHeight});
-    for (QWidget* pane : {static_cast<QWidget*>(fTopArea), static_cast<QWidget*>(middle), static_cast<QWidget*>(bottom),
-                          static_cast<QWidget*>(fDevices), static_cast<QWidget*>(fPages),
-                          static_cast<QWidget*>(fMessageLog), static_cast<QWidget*>(fTips)})
+    fSplitterMiddle = Splitter(Qt::Horizontal, "SplitterMiddle");
+    fSplitterMiddle->addWidget(fDevices);
+    fSplitterMiddle->addWidget(fPages);
+    fSplitterMiddle->setStretchFactor(1, 1);
+    fSplitterBottom = Splitter(Qt::Horizontal, "SplitterBottom");
+    fSplitterBottom->addWidget(log);
+    fSplitterBottom->addWidget(fTips);
+    fSplitterBottom->setStretchFactor(1, 1);
+    fSplitterMain = Splitter(Qt::Vertical, "SplitterMain");
+    fSplitterMain->addWidget(fTopArea);
+    fSplitterMain->addWidget(fSplitterMiddle);
+    fSplitterMain->addWidget(fSplitterBottom);
+    fSplitterMain->setStretchFactor(1, 1);
+    ApplyStartSizes();
+    for (QWidget* pane : {static_cast<QWidget*>(fTopArea), static_cast<QWidget*>(fSplitterMiddle),
+                          static_cast<QWidget*>(fSplitterBottom), static_cast<QWidget*>(fDevices),
+                          static_cast<QWidget*>(fPages), static_cast<QWidget*>(log), static_cast<QWidget*>(fTips)})
         KeepPane(pane);
-    setCentralWidget(main);
+    setCentralWidget(fSplitterMain);
 
     fLeds = Named(new LedStrip, "StatusBarLeds");
     fProgressText = Named(new QLabel, "LabelProgress");
@@ -245,6 +258,71 @@ void TGUIF::BuildLayout()
     fControlSocketText = Named(new QLabel, "LabelControlSocket");
     fControlSocketText->hide();
     statusBar()->addPermanentWidget(fControlSocketText);
+}
+
+void TGUIF::ApplyStartSizes()
+{
+    fSplitterMiddle->setSizes({DeviceListWidth, 1000});
+    fSplitterBottom->setSizes({MessageLogWidth, 1000});
+    fSplitterMain->setSizes({TopAreaHeight, 1000, BottomPanelHeight});
+}
+
+std::vector<QSplitter*> TGUIF::Splitters() const
+{
+    return {fSplitterMain, fSplitterMiddle, fSplitterBottom};
+}
+
+void TGUIF::SaveLayout()
+{
+    TWindowLayout layout;
+    layout.Geometry = saveGeometry();
+    for (QSplitter* splitter : Splitters())
+        layout.Splitters[splitter->objectName()] = splitter->saveState();
+    layout.TopView = fShowSegmentTable->isChecked() ? QStringLiteral("segments")
+                     : fShowDataTable->isChecked()  ? QStringLiteral("data")
+                                                    : QStringLiteral("graph");
+    layout.ClockTime = fClockTime->isChecked();
+    layout.TimeUnit = fDay->isChecked() ? QStringLiteral("DAY") : fHour->isChecked() ? QStringLiteral("HOUR") : QStringLiteral("MINUTE");
+    QString status;
+    if (!SaveWindowLayout(WindowLayoutPath(), layout, status))
+        MM(status);
+}
+
+void TGUIF::RestoreLayout()
+{
+    const std::optional<TWindowLayout> layout = LoadWindowLayout(WindowLayoutPath());
+    if (!layout)
+        return;
+    if (!layout->Geometry.isEmpty())
+        restoreGeometry(layout->Geometry);
+    for (QSplitter* splitter : Splitters()) {
+        const auto state = layout->Splitters.find(splitter->objectName());
+        if (state != layout->Splitters.end())
+            splitter->restoreState(state->second);
+    }
+    if (!layout->TimeUnit.isEmpty())
+        SetTimeUnit(layout->TimeUnit);
+    fClockTime->setChecked(layout->ClockTime);
+    ShowTable1Click(layout->TopView == QStringLiteral("segments") ? fShowSegmentTable
+                    : layout->TopView == QStringLiteral("data")   ? fShowDataTable
+                                                                  : fShowGraph);
+}
+
+void TGUIF::ResetLayout()
+{
+    ApplyStartSizes();
+    SetTimeUnit(QStringLiteral("MINUTE"));
+    fClockTime->setChecked(false);
+    ShowTable1Click(fShowGraph);
+}
+
+void TGUIF::LogFilterChanged()
+{
+    static const qsizetype stampLength = LogTimeStamp().size();
+    MessageLog::LineRule pumpLines;
+    if (fLogFilter->HidePumpProgram())
+        pumpLines = [](const QString& line) { return IsPumpProgramLine(line, stampLength); };
+    fMessageLog->SetFilter(fLogFilter->Text(), std::move(pumpLines));
 }
 
 void TGUIF::BuildMenus()
@@ -307,6 +385,20 @@ void TGUIF::BuildMenus()
     data->addSeparator();
     connect(data->addAction(QStringLiteral("Add remark…")), &QAction::triggered, this, &TGUIF::AddRemarkClick);
 
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &TGUIF::ShowHelpOfFocusedControl);
+    // Closing by the keyboard asks and stops as closing the window does.
+    connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    fClockTime = view->addAction(QStringLiteral("Clock time on the time axis"));
+    fClockTime->setCheckable(true);
+    connect(fClockTime, &QAction::toggled, this, [this](bool clock) {
+        // Before the first start the chart has no points and its time 0 is now.
+        fChart->SetClockTime(clock, [this] { return TimeOrigin > 0 ? DaysToDateTime(TimeOrigin) : ClockNow(); });
+    });
+    view->addSeparator();
+    connect(view->addAction(QStringLiteral("Reset layout")), &QAction::triggered, this, &TGUIF::ResetLayout);
+
     QMenu* devices = bar->addMenu(QStringLiteral("Devices"));
     connect(devices->addAction(look->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Search Devices")),
             &QAction::triggered, this, &TGUIF::Searchdevices1Click);
@@ -365,6 +457,7 @@ void TGUIF::FormCreate()
     // and each save there reports its own failure.
     for (const QString& problem : DataFolders::Prepare())
         MM(problem);
+    RestoreLayout();
     fOfferedSetUp = EarlierSetUpPath();
     QTimer::singleShot(0, this, [this] { RunReportingErrors([this] { OfferEarlierSetUp(); }); });
 }
@@ -480,7 +573,7 @@ void TGUIF::RefreshDeviceState(const TDeviceInfo& aDevice)
 
 void TGUIF::SegmentSerie(TDeviceInfo& aDevice, bool Clear)
 {
-    fSeries->SegmentSerie(aDevice, Clear);
+    fSeries->SegmentSerie(aDevice, Clear, TimeOrigin);
 }
 
 void TGUIF::MemoSegmentsUpdate()
@@ -565,6 +658,18 @@ void TGUIF::ShowHelp(QWidget* Sender)
         return;
     fShownHelp = markup;
     fTips->SetRichText(HelpMarkupToRichText(markup));
+}
+
+void TGUIF::ShowHelpOfFocusedControl()
+{
+    // The focus is often inside a named control (a number box's edit field): the nearest
+    // control with a help text of its own answers.
+    const QString generalHint = HelpTextForControl(QString());
+    for (QWidget* control = focusWidget(); control && control != this; control = control->parentWidget())
+        if (HelpTextForControl(control->objectName()) != generalHint) {
+            ShowHelp(control);
+            return;
+        }
 }
 
 void TGUIF::CloseBySignal(int signal)
@@ -706,6 +811,7 @@ void TGUIF::ResetDevicesClick()
 
 void TGUIF::FormClose()
 {
+    SaveLayout();
     // No script acts on the devices while they are brought to rest.
     CloseControlSocket();
     SaveClosingSetUp();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ConfigurePage;
 class ControlCommands;
@@ -29,10 +30,12 @@ class HelpHover;
 class LedStrip;
 class MessageLog;
 class MessageLogFile;
+class MessageLogFilter;
 class MixturesPage;
 class QAction;
 class QLabel;
 class QProgressBar;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class RichTextLabel;
@@ -160,6 +163,8 @@ public:
 
     // Help tips: the text for the control under the pointer.
     void ShowHelp(QWidget* Sender);
+    // F1: the help tip of the control that has the keyboard focus.
+    void ShowHelpOfFocusedControl();
 
     // Closes the window as the operator would, for a termination signal, and ends the program.
     void CloseBySignal(int signal);
@@ -189,6 +194,7 @@ public:
     DataTable& MemoData() const { return *fDataTable; }
     SegmentTableView& MemoSegments() const { return *fSegmentTable; }
     MessageLog& MemoMain() const { return *fMessageLog; }
+    MessageLogFilter& LogFilter() const { return *fLogFilter; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
     FlowLog& FlowLogs() const { return *fFlowLog; }
@@ -224,6 +230,14 @@ private:
     void ShowFlowDisplays(bool LogPlans);
     void BuildLayout();
     void BuildMenus();
+    // The splitters' sizes of a first start.
+    void ApplyStartSizes();
+    std::vector<QSplitter*> Splitters() const;
+    // The layout kept between runs, saved at close and restored at start.
+    void SaveLayout();
+    void RestoreLayout();
+    void ResetLayout();
+    void LogFilterChanged();
     void FormCreate();
     void FormClose();
     void TimerEngineFired();
@@ -238,6 +252,10 @@ private:
     SegmentTableView* fSegmentTable = nullptr;
     QStackedWidget* fTopArea = nullptr;
     MessageLog* fMessageLog = nullptr;
+    MessageLogFilter* fLogFilter = nullptr;
+    QSplitter* fSplitterMain = nullptr;
+    QSplitter* fSplitterMiddle = nullptr;
+    QSplitter* fSplitterBottom = nullptr;
     RichTextLabel* fTips = nullptr;
     LedStrip* fLeds = nullptr;
     QLabel* fProgressText = nullptr;
@@ -265,6 +283,7 @@ private:
     QAction* fShowDeviceFlows = nullptr;
     QAction* fAutoScroll = nullptr;
     QAction* fControlSocket = nullptr;
+    QAction* fClockTime = nullptr;
     QLabel* fControlSocketText = nullptr;
 
     std::unique_ptr<DeviceSeries> fSeries;

@@ -34,12 +34,17 @@ void MessageLog::AppendLines(const QString& lines)
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     qsizetype appended = 0;
     qsizetype widest = 0;
+    const bool filtering = Filtering();
     const auto add = [&](const QString& line) {
-        widest = std::max(widest, line.size());
-        fLines.push_back(line);
-        ++appended;
         if (fSink)
             fSink(line);
+        fLines.push_back(line);
+        if (filtering && !Matches(line))
+            return;
+        if (filtering)
+            fShown.push_back(fDropped + qsizetype(fLines.size()) - 1);
+        widest = std::max(widest, line.size());
+        ++appended;
     };
     if (lines.contains(u'\n') || lines.contains(u'\r')) {
         for (const QString& line : lines.split(lineBreak))
@@ -57,6 +62,19 @@ void MessageLog::AppendLines(const QString& lines)
             ++dropped;
         }
         fDropped += dropped;
+    }
+    if (filtering) {
+        // The view counts the shown lines only: those dropped here, and no telling line.
+        qsizetype shownDropped = 0;
+        while (!fShown.empty() && fShown.front() < fDropped) {
+            fShown.pop_front();
+            ++shownDropped;
+        }
+        LinesChanged(appended, shownDropped, widest);
+        if (shownDropped > 0)
+            viewport()->update();
+        ScrollToLastLine();
+        return;
     }
     // As the view sees it, the first time the telling line stands in for one dropped line.
     LinesChanged(appended, wasDropping || dropped == 0 ? dropped : dropped - 1, widest);
@@ -76,12 +94,56 @@ QString MessageLog::DroppedLine() const
 void MessageLog::Clear()
 {
     fLines.clear();
+    fShown.clear();
     fDropped = 0;
     LinesCleared();
 }
 
+void MessageLog::SetFilter(const QString& text, LineRule hidden)
+{
+    fFilterText = text;
+    fHidden = std::move(hidden);
+    Refilter();
+}
+
+bool MessageLog::Matches(const QString& line) const
+{
+    return (fFilterText.isEmpty() || line.contains(fFilterText, Qt::CaseInsensitive)) && !(fHidden && fHidden(line));
+}
+
+void MessageLog::Refilter()
+{
+    fShown.clear();
+    LinesCleared();
+    qsizetype widest = 0;
+    if (Filtering())
+        for (std::size_t i = 0; i < fLines.size(); ++i)
+            if (Matches(fLines[i])) {
+                fShown.push_back(fDropped + qsizetype(i));
+                widest = std::max(widest, fLines[i].size());
+            }
+    if (!Filtering())
+        for (const QString& line : fLines)
+            widest = std::max(widest, line.size());
+    LinesChanged(LineCount(), 0, widest);
+    viewport()->update();
+    ScrollToLastLine();
+}
+
+qsizetype MessageLog::LineCount() const
+{
+    if (Filtering())
+        return qsizetype(fShown.size());
+    return qsizetype(fLines.size()) + (fDropped > 0 ? 1 : 0);
+}
+
 QString MessageLog::Line(qsizetype index) const
 {
+    if (Filtering()) {
+        if (index < 0 || index >= qsizetype(fShown.size()))
+            return QString();
+        return fLines[std::size_t(fShown[std::size_t(index)] - fDropped)];
+    }
     if (fDropped > 0) {
         if (index == 0)
             return DroppedLine();
@@ -94,6 +156,11 @@ QString MessageLog::Text() const
 {
     QStringList all;
     all.reserve(LineCount());
+    if (Filtering()) {
+        for (qsizetype i = 0; i < LineCount(); ++i)
+            all << Line(i);
+        return all.join(u'\n');
+    }
     if (fDropped > 0)
         all << DroppedLine();
     for (const QString& line : fLines)

@@ -6,6 +6,9 @@
 // in segment mode logs nine lines a second) cannot eat the memory, and then its first line
 // says how many were dropped and where they all are; adding a line costs the same with a
 // full log as with an empty one.
+//
+// A filter shows only the lines that hold a text (ignoring case) and are not hidden by a rule
+// (the pump program's lines); it changes only the view, never what goes to the sink.
 #include "ui/TextLinesView.h"
 
 #include <deque>
@@ -33,7 +36,13 @@ public:
     void AppendText(const QString& text);
     void Clear();
 
-    qsizetype LineCount() const override { return qsizetype(fLines.size()) + (fDropped > 0 ? 1 : 0); }
+    // Which lines the view shows: those holding `text` (all for an empty text) for which
+    // `hidden` is not true (none hidden without it).
+    using LineRule = std::function<bool(const QString& line)>;
+    void SetFilter(const QString& text, LineRule hidden);
+    bool Filtering() const { return !fFilterText.isEmpty() || bool(fHidden); }
+
+    qsizetype LineCount() const override;
     QString Line(qsizetype index) const override;
     // The lines joined by LF.
     QString Text() const override;
@@ -41,6 +50,8 @@ public:
 private:
     void AppendLines(const QString& lines);
     QString DroppedLine() const;
+    bool Matches(const QString& line) const;
+    void Refilter();
 
     TimeStampFunction fTimeStamp;
     std::deque<QString> fLines;
@@ -48,4 +59,8 @@ private:
     qsizetype fDropped = 0; // lines no longer in the view
     LineSink fSink;
     QString fKeptIn;
+    QString fFilterText;
+    LineRule fHidden;
+    // While filtering: the numbers of the lines shown, counted from the first line ever added.
+    std::deque<qsizetype> fShown;
 };

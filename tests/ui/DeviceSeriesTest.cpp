@@ -5,6 +5,8 @@
 #include "ui/DeviceSeries.h"
 #include "ui/FlowChart.h"
 
+#include <QToolButton>
+
 namespace {
 
 class DeviceSeriesTest : public ::testing::Test {
@@ -16,7 +18,7 @@ protected:
     {
         TDeviceInfo& device = DevicesLocal[0];
         device.SegmentProgram = program;
-        series.SegmentSerie(device, false);
+        series.SegmentSerie(device, false, 0);
         return chart.Points(DeviceSeries::IdOf(DevicesLocal[0].SerieSegment));
     }
 
@@ -52,12 +54,12 @@ TEST_F(DeviceSeriesTest, RequestedFlowDrawsStepsRampsAndTheKeptLastFlow)
 TEST_F(DeviceSeriesTest, OneSeriesPerDeviceStyledByItsColourAndType)
 {
     TDeviceInfo copy = DevicesLocal[0];
-    series.SegmentSerie(copy, false);
+    series.SegmentSerie(copy, false, 0);
     ASSERT_NE(copy.SerieSegment, nullptr);
     // A copy taken before the series existed still finds it through the stored record.
     TDeviceInfo older = DevicesLocal[0];
     older.SerieSegment = nullptr;
-    series.SegmentSerie(older, false);
+    series.SegmentSerie(older, false, 0);
     EXPECT_EQ(older.SerieSegment, copy.SerieSegment);
 
     TDeviceInfo& device = DevicesLocal[0];
@@ -108,6 +110,58 @@ TEST_F(DeviceSeriesTest, AFieldChangedBeforeFlowSerieIsStoredWithTheSeries)
     EXPECT_EQ(stored.FlowStartTime, 1234);
     EXPECT_EQ(stored.SerieFlow, copy.SerieFlow);
     ASSERT_NE(copy.SerieFlow, nullptr);
+}
+
+TEST_F(DeviceSeriesTest, AReadingLongAfterTheLastStartsANewStretchOfLine)
+{
+    TDeviceInfo& device = DevicesLocal[0];
+    device.ControlMode = dcmDirect;
+    const double second = 1.0 / 60;
+    // One reading a second, then none for four seconds (three are allowed), then one again.
+    for (const double t : {0.0, 1.0, 2.0, 3.5, 7.6, 8.6})
+        series.FlowSerie(device, t * second, 50, false);
+    chart.Redraw();
+    const std::vector<QList<QPointF>> lines = chart.DrawnLines(DeviceSeries::IdOf(device.SerieFlow));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 4);
+    EXPECT_EQ(lines[1].size(), 2);
+}
+
+TEST_F(DeviceSeriesTest, TheProgramLineStartsAtTheDevicesOwnStart)
+{
+    TDeviceInfo& device = DevicesLocal[0];
+    device.SegmentProgram = QStringLiteral("2 50 Step");
+    const double origin = 45000;
+    device.FlowStartTime = origin + 5 / MinutesPerDay; // started five minutes after the first start
+    series.SegmentSerie(device, false, origin);
+    const std::vector<QPointF>& points = chart.Points(DeviceSeries::IdOf(device.SerieSegment));
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(points.front().x(), 5, 1e-6);
+    EXPECT_NEAR(points[2].x(), 7, 1e-6); // the step at program minute 2
+    // Before any start the program stands at the chart's zero.
+    device.FlowStartTime = 0;
+    series.SegmentSerie(device, false, 0);
+    EXPECT_EQ(chart.Points(DeviceSeries::IdOf(device.SerieSegment)).front().x(), 0);
+}
+
+TEST_F(DeviceSeriesTest, TheLegendHasAnEntryPerDeviceWithItsNameAndPort)
+{
+    for (TDeviceInfo& device : DevicesLocal) {
+        device.ControlMode = dcmDirect;
+        series.FlowSerie(device, 0, 10, false);
+    }
+    series.SegmentSerie(DevicesLocal[0], false, 0);
+    chart.Redraw();
+    const QList<QToolButton*> entries = chart.findChild<QWidget*>(QStringLiteral("ChartLegend"))->findChildren<QToolButton*>();
+    ASSERT_EQ(entries.size(), qsizetype(DevicesLocal.size()));
+    EXPECT_EQ(entries[0]->text(), DevicesLocal[0].NameRole + u' ' + DevicesLocal[0].COMPort);
+    // Hiding the first device hides its flow and its program.
+    entries[0]->click();
+    EXPECT_TRUE(chart.DrawnLines(DeviceSeries::IdOf(DevicesLocal[0].SerieFlow)).empty());
+    EXPECT_TRUE(chart.DrawnLines(DeviceSeries::IdOf(DevicesLocal[0].SerieSegment)).empty());
+    EXPECT_FALSE(chart.DrawnLines(DeviceSeries::IdOf(DevicesLocal[1].SerieFlow)).empty());
+    EXPECT_EQ(chart.SeriesName(DeviceSeries::IdOf(DevicesLocal[1].SerieFlow)),
+              DevicesLocal[1].NameRole + u' ' + DevicesLocal[1].COMPort + QStringLiteral(" flow"));
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QLineSeries>
 #include <QScrollBar>
 #include <QElapsedTimer>
@@ -455,11 +460,13 @@ TEST_F(FlowChartTest, AxisCaptionsFontsColoursAndNoGrid)
     EXPECT_EQ(vertical.first()->alignment(), Qt::AlignRight);
     EXPECT_EQ(vertical.first()->titleBrush().color(), QColor(139, 0, 0));
 
-    // Both axes: bold serif captions in dark red, bold sans-serif numbers in dark blue, no grid.
+    // Every axis: bold serif captions in dark red, bold sans-serif numbers in dark blue, no
+    // grid. Two at the bottom: the elapsed time, shown, and the time of day, hidden until chosen.
     const auto horizontal = ChartView()->chart()->axes(Qt::Horizontal);
-    ASSERT_EQ(horizontal.size(), 1);
-    EXPECT_EQ(horizontal.first()->alignment(), Qt::AlignBottom);
-    for (const QAbstractAxis* axis : {horizontal.first(), vertical.first()}) {
+    ASSERT_EQ(horizontal.size(), 2);
+    EXPECT_EQ(std::count_if(horizontal.begin(), horizontal.end(), [](const QAbstractAxis* axis) { return axis->isVisible(); }), 1);
+    for (const QAbstractAxis* axis : {horizontal.first(), horizontal.last(), vertical.first()}) {
+        EXPECT_EQ(axis->alignment(), axis == vertical.first() ? Qt::AlignRight : Qt::AlignBottom);
         SCOPED_TRACE(axis->titleText().toStdString());
         EXPECT_EQ(axis->titleFont().family(), "Times New Roman");
         EXPECT_EQ(axis->titleFont().styleHint(), QFont::Serif);
@@ -476,3 +483,153 @@ TEST_F(FlowChartTest, AxisCaptionsFontsColoursAndNoGrid)
 }
 
 } // namespace
+
+TEST_F(FlowChartTest, LegendEntriesHideAndShowTheirSeries)
+{
+    const SeriesId a = chart.AddSeries(FlowSeriesStyle(Qt::red, TPointSymbol::Circle));
+    const SeriesId b = chart.AddSeries(FlowSeriesStyle(Qt::blue, TPointSymbol::Square));
+    for (const SeriesId id : {a, b}) {
+        chart.AddPoint(id, 0, 10);
+        chart.AddPoint(id, 5, 20 + 60 * (id == b));
+    }
+    chart.SetLegend({{Qt::red, QStringLiteral("MFC-A COM1"), {}, {a}}, {Qt::blue, QStringLiteral("MFC-B COM2"), {}, {b}}});
+    chart.Redraw();
+    auto* legend = chart.findChild<QWidget*>(QStringLiteral("ChartLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    const QList<QToolButton*> entries = legend->findChildren<QToolButton*>();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("MFC-B COM2"));
+
+    entries[1]->click();
+    EXPECT_FALSE(chart.LegendEntryShown(1));
+    EXPECT_TRUE(chart.DrawnLines(b).empty());
+    EXPECT_EQ(chart.DrawnLines(a).size(), 1u);
+    EXPECT_LE(chart.View().YMax, 50); // the hidden series no longer widens the axis
+
+    // New entries with the same text keep it hidden; a click shows it again.
+    chart.SetLegend({{Qt::red, QStringLiteral("MFC-A COM1"), {}, {a}}, {Qt::blue, QStringLiteral("MFC-B COM2"), {}, {b}}});
+    chart.Redraw();
+    EXPECT_TRUE(chart.DrawnLines(b).empty());
+    legend->findChildren<QToolButton*>()[1]->click();
+    EXPECT_EQ(chart.DrawnLines(b).size(), 1u);
+}
+
+TEST_F(FlowChartTest, ABreakLeavesAGapInTheLine)
+{
+    const SeriesId flow = chart.AddSeries(FlowSeriesStyle(Qt::red, TPointSymbol::Circle));
+    for (int i = 0; i <= 4; ++i)
+        chart.AddPoint(flow, i, 50);
+    chart.BreakLine(flow);
+    for (int i = 10; i <= 14; ++i)
+        chart.AddPoint(flow, i, 20);
+    chart.Redraw();
+    const std::vector<QList<QPointF>> lines = chart.DrawnLines(flow);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].last(), QPointF(4, 50));
+    EXPECT_EQ(lines[1].first(), QPointF(10, 20));
+
+    // Zoomed onto the second stretch only one line is drawn; cleared, the series starts whole.
+    chart.ZoomTo({11, 13, 0, 100});
+    EXPECT_EQ(chart.DrawnLines(flow).size(), 1u);
+    chart.ResetZoom();
+    chart.ClearSeries(flow);
+    chart.AddPoint(flow, 0, 1);
+    chart.AddPoint(flow, 1, 2);
+    chart.Redraw();
+    EXPECT_EQ(chart.DrawnLines(flow).size(), 1u);
+}
+
+TEST_F(FlowChartTest, SymbolsShrinkAsPointsCrowd)
+{
+    const SeriesId flow = chart.AddSeries(FlowSeriesStyle(Qt::red, TPointSymbol::Circle));
+    const auto drawnWith = [&](int points) {
+        chart.ClearSeries(flow);
+        for (int i = 0; i < points; ++i)
+            chart.AddPoint(flow, 10.0 * i / points, 50);
+        chart.Redraw();
+        return chart.DrawnSymbolSize(flow);
+    };
+    EXPECT_EQ(drawnWith(3), 25);
+    const double crowded = drawnWith(60);
+    EXPECT_GT(crowded, FlowChart::SmallestSymbol - 0.5);
+    EXPECT_LT(crowded, 25);
+    EXPECT_EQ(drawnWith(400), 0); // a few pixels apart: the line alone
+    EXPECT_FALSE(Line(flow)->pointsVisible());
+}
+
+TEST_F(FlowChartTest, CursorReadoutNamesTheNearestPointOfEachShownSeries)
+{
+    const SeriesId a = chart.AddSeries(FlowSeriesStyle(Qt::red, TPointSymbol::Circle));
+    const SeriesId b = chart.AddSeries(FlowSeriesStyle(Qt::blue, TPointSymbol::Square));
+    chart.AddSeries(FlowSeriesStyle(Qt::green, TPointSymbol::Star)); // unnamed: not read out
+    chart.SetSeriesName(a, QStringLiteral("MFC-A COM1 flow"));
+    chart.SetSeriesName(b, QStringLiteral("Pump COM2 flow"));
+    for (int i = 0; i <= 10; ++i) {
+        chart.AddPoint(a, i, i * 10);
+        chart.AddPoint(b, i + 0.5, 5);
+    }
+    chart.Redraw();
+    const QStringList lines = chart.CursorText(3.2).split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << chart.CursorText(3.2).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Time, m 3")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("MFC-A COM1 flow: 30"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Pump COM2 flow: 5"))) << lines[2].toStdString();
+
+    // The mouse over the plot shows it; leaving the plot hides it.
+    auto* readout = chart.findChild<QLabel*>(QStringLiteral("ChartCursorReadout"));
+    ASSERT_NE(readout, nullptr);
+    QWidget* viewport = ChartView()->viewport();
+    Mouse(viewport, QEvent::MouseMove, AtPlot(0.5, 0.5), Qt::NoButton);
+    EXPECT_TRUE(readout->isVisible());
+    EXPECT_TRUE(readout->text().contains(QStringLiteral("MFC-A COM1 flow: ")));
+    Mouse(viewport, QEvent::MouseMove, AtPlot(0.5, 1.2), Qt::NoButton);
+    EXPECT_FALSE(readout->isVisible());
+}
+
+TEST_F(FlowChartTest, ExportWritesTheVisibleRangeAsCsvAndThePictureAsPng)
+{
+    const SeriesId a = chart.AddSeries(FlowSeriesStyle(Qt::red, TPointSymbol::Circle));
+    const SeriesId b = chart.AddSeries(SegmentSeriesStyle(Qt::red, TPointSymbol::Circle));
+    chart.SetSeriesName(a, QStringLiteral("MFC-A, COM1 flow"));
+    chart.SetSeriesName(b, QStringLiteral("MFC-A COM1 program"));
+    for (int i = 0; i <= 10; ++i)
+        chart.AddPoint(a, i, 12.5 * i);
+    chart.AddPoint(b, 0, 0);
+    chart.AddPoint(b, 4, 50);
+    chart.AddPoint(b, 10, 50);
+    chart.ZoomTo({3.5, 6.5, 0, 100});
+    const QString expected = QStringLiteral("\"Time, m\",\"MFC-A, COM1 flow\",MFC-A COM1 program\r\n"
+                                            "4,50,50\r\n"
+                                            "5,62.5,\r\n"
+                                            "6,75,\r\n");
+    EXPECT_EQ(chart.VisibleDataCsv(), expected);
+
+    const QTemporaryDir folder;
+    QString status;
+    ASSERT_TRUE(chart.ExportCsv(folder.filePath(QStringLiteral("chart.csv")), status)) << status.toStdString();
+    QFile csv(folder.filePath(QStringLiteral("chart.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(csv.readAll()), expected);
+    ASSERT_TRUE(chart.ExportPng(folder.filePath(QStringLiteral("chart.png")), status));
+    EXPECT_EQ(QImage(folder.filePath(QStringLiteral("chart.png"))).size(), chart.size());
+    EXPECT_FALSE(chart.ExportCsv(folder.filePath(QStringLiteral("missing/chart.csv")), status));
+    EXPECT_TRUE(status.contains(QStringLiteral("missing/chart.csv")));
+}
+
+TEST_F(FlowChartTest, ClockTimeLabelsTheAxisWithTheTimeOfDayOnWholeSteps)
+{
+    const SeriesId flow = chart.AddSeries(FlowSeriesStyle(Qt::red, TPointSymbol::Circle));
+    chart.AddPoint(flow, 0, 10);
+    chart.AddPoint(flow, 50, 20);
+    chart.SetClockTime(true, [] { return QDateTime(QDate(2026, 3, 4), QTime(13, 52, 30)); });
+    EXPECT_TRUE(chart.ClockTime());
+    const QStringList labels = chart.ClockLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first(), "13:55"); // the view starts at 0, 13:52:30; five-minute steps
+    EXPECT_TRUE(labels.contains("14:40"));
+    // The view and the export keep elapsed time.
+    EXPECT_EQ(chart.View().XMin, 0);
+    chart.SetClockTime(false, {});
+    EXPECT_TRUE(chart.ClockLabels().isEmpty());
+}

@@ -93,6 +93,17 @@ TEST_F(HelpTest, ControlUnderThePointerChoosesTheTextByItsName)
     EXPECT_EQ(window->MouseOverName, "MemoMain");
 }
 
+TEST_F(HelpTest, F1ShowsTheTipOfTheFocusedControlOrOfTheControlItSitsIn)
+{
+    window->Pages().setCurrentWidget(&window->SegmentEditor());
+    QCoreApplication::processEvents();
+    QWidget* list = window->SegmentEditor().ListViewSegmentProgram->viewport();
+    list->setFocus();
+    window->ShowHelpOfFocusedControl();
+    EXPECT_EQ(window->MouseOverName, "ListViewSegmentProgram");
+    EXPECT_EQ(Shown(), TipFor("ListViewSegmentProgram"));
+}
+
 TEST_F(HelpTest, ControlsCreatedLaterReportTooAndTheDesignerBoxesShareOneText)
 {
     // The designer builds its rows when devices are selected, long after the window started.

@@ -20,12 +20,14 @@
 #include "core/GasTable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -181,7 +183,7 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsTicksAndDisabledHeadings)
     QStringList menus;
     for (const QAction* menu : window->menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"File", "Preferences", "Data", "Devices", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Preferences", "Data", "View", "Devices", "Help"}));
     // Separators before the two headings of "Data".
     const QList<QAction*> data = window->MenuEntry("Data")->menu()->actions();
     for (const char* heading : {"Graph", "Data Table"}) {
@@ -482,6 +484,49 @@ TEST_F(MainWindow, ClosingWithARunningDemoDeviceStopsItAndLeavesAnOnCloseLog)
     EXPECT_EQ(LogText(" log OnClose.txt"), table);
     EXPECT_TRUE(window->MemoMain().Text().contains("All threads terminated, marking devices unconfigured"));
     EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(MainWindow, TheLayoutComesBackAtTheNextStartAndResetLayoutRestoresTheStartSizes)
+{
+    window->resize(1000, 800);
+    window->show();
+    QApplication::processEvents();
+    auto* main = window->findChild<QSplitter*>(QStringLiteral("SplitterMain"));
+    auto* bottom = window->findChild<QSplitter*>(QStringLiteral("SplitterBottom"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    const QList<int> startMain = main->sizes();
+    const QList<int> startBottom = bottom->sizes();
+    main->setSizes({400, 250, startMain[0] + startMain[1] + startMain[2] - 650});
+    bottom->setSizes({700, startBottom[0] + startBottom[1] - 700});
+    const QList<int> chosenMain = main->sizes();
+    const QList<int> chosenBottom = bottom->sizes();
+    window->MenuEntry("Hour")->trigger();
+    window->MenuEntry("Show Data Table")->trigger();
+    window->MenuEntry("Clock time on the time axis")->trigger();
+    ASSERT_TRUE(window->close());
+
+    window = std::make_unique<TGUIF>();
+    window->TimerEngine().stop();
+    window->show();
+    QApplication::processEvents();
+    main = window->findChild<QSplitter*>(QStringLiteral("SplitterMain"));
+    bottom = window->findChild<QSplitter*>(QStringLiteral("SplitterBottom"));
+    EXPECT_EQ(main->sizes(), chosenMain);
+    EXPECT_EQ(bottom->sizes(), chosenBottom);
+    EXPECT_TRUE(window->MenuEntry("Hour")->isChecked());
+    EXPECT_EQ(window->TimeUnitLetter, "h");
+    EXPECT_TRUE(window->MenuEntry("Show Data Table")->isChecked());
+    EXPECT_EQ(window->TopArea().currentWidget(), &window->MemoData());
+    EXPECT_TRUE(window->Chart().ClockTime());
+
+    window->MenuEntry("Reset layout")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(main->sizes(), startMain);
+    EXPECT_EQ(bottom->sizes(), startBottom);
+    EXPECT_TRUE(window->MenuEntry("Minute")->isChecked());
+    EXPECT_EQ(window->TopArea().currentWidget(), &window->Chart());
+    EXPECT_FALSE(window->Chart().ClockTime());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/MessageLog.h"
 
+#include "ui/EngineTick.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -81,6 +83,42 @@ TEST(MessageLog, DropsTheOldestLinesBeyondTheLimitAndSaysHowManyAndWhereTheyAre)
     ASSERT_EQ(sunk.size(), 18);
     EXPECT_EQ(sunk.first(), "t 0");
     EXPECT_EQ(sunk.mid(15), QStringList({"t a", "b", "c"}));
+}
+
+TEST(MessageLog, AFilterShowsOnlyMatchingLinesAndTheFileGetsThemAll)
+{
+    QStringList sunk;
+    MessageLog log([] { return QStringLiteral("12:00:00:000 "); }, nullptr, 6);
+    log.SetLineSink([&](const QString& line) { sunk << line; }, QStringLiteral("log.txt"));
+    log.MM("Valve opened");
+    log.MM(PumpProgramLabels[0]);
+    log.MM(PumpProgramLabels[1] + QStringLiteral("1.5"));
+    log.MM("valve closed");
+    log.SetFilter(QStringLiteral("VALVE"), nullptr);
+    ASSERT_EQ(log.LineCount(), 2);
+    EXPECT_EQ(log.Line(1), "12:00:00:000 valve closed");
+    // Lines added while filtering follow the filter; the file gets every line.
+    log.MM("pressure high");
+    log.MM("valve stuck");
+    EXPECT_EQ(log.LineCount(), 3);
+    EXPECT_EQ(sunk.size(), 6);
+
+    // The pump program's lines hidden, whatever the text; then the whole log again.
+    const qsizetype stamp = QStringLiteral("12:00:00:000 ").size();
+    log.SetFilter(QString(), [stamp](const QString& line) { return IsPumpProgramLine(line, stamp); });
+    EXPECT_EQ(log.Text(), "12:00:00:000 Valve opened\n12:00:00:000 valve closed\n12:00:00:000 pressure high\n"
+                          "12:00:00:000 valve stuck");
+    log.SetFilter(QString(), nullptr);
+    EXPECT_EQ(log.LineCount(), 6);
+
+    // Beyond the limit the oldest lines go from the filtered view too.
+    log.SetFilter(QStringLiteral("valve"), nullptr);
+    for (int i = 0; i < 6; ++i)
+        log.MM(QStringLiteral("step %1").arg(i));
+    EXPECT_EQ(log.LineCount(), 0);
+    log.MM("valve again");
+    ASSERT_EQ(log.LineCount(), 1);
+    EXPECT_EQ(log.Line(0), "12:00:00:000 valve again");
 }
 
 } // namespace
