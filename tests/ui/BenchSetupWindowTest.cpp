@@ -108,6 +108,7 @@ TEST_F(BenchSetupWindow, TheSetUpSavedAtCloseIsRestoredAfterARestartAndASearchWi
     EXPECT_TRUE(Logged(QStringLiteral("Bench set-up applied to: Cathode")));
     EXPECT_FALSE(Logged(QStringLiteral("Instruments of the bench set-up not found")));
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(window->close()) << "the restored devices' workers end with the window";
 }
 
 TEST_F(BenchSetupWindow, TheSocketSavesAndLoadsAndAFaultyFileIsRefusedAsAWhole)
