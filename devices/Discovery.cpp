@@ -1,6 +1,7 @@
 #include "devices/Discovery.h"
 
 #include "core/InstrumentEntries.h"
+#include "core/NumberText.h"
 #include "core/TextTables.h"
 #include "devices/KnownDevices.h"
 #include "devices/PortList.h"
@@ -57,12 +58,12 @@ QString UnlistedController(const QString& port, const QString& identification)
     QString reply;
     QString fullScale = QStringLiteral("no full scale reported");
     QString advice = QStringLiteral("type: its position in the mixer, MFC-A to MFC-D; name: its mixer");
-    if (SendASCII(port, QStringLiteral("AFPF 37"), true, status, reply)) {
-        const AlicatFullScale parsed = ParseAlicatFullScale(reply.trimmed());
-        if (parsed.kind == AlicatFullScale::Kind::Read) {
-            fullScale = QStringLiteral("full scale ") + parsed.ValueText + u' ' + parsed.UnitText;
+    if (SendASCII(port, QStringLiteral("AFPF 5"), true, status, reply)) {
+        const UnitReply parsed = ParseFullScaleReply(reply);
+        if (parsed.Read) {
+            fullScale = QStringLiteral("full scale ") + FloatToStrDot(parsed.Value) + u' ' + parsed.Label;
             entry.FullScale_sccm = parsed.Value;
-            if (parsed.UnitText.compare(QLatin1String("SCCM"), Qt::CaseInsensitive) != 0)
+            if (parsed.Label.compare(QLatin1String("SCCM"), Qt::CaseInsensitive) != 0)
                 advice += QStringLiteral("; full_scale_sccm: the full scale in SCCM");
         }
     }

@@ -18,34 +18,29 @@ const DiagnosticLogger& Log()
     return log;
 }
 
-// 1/64000: one count of the controller's setpoint.
-constexpr double SetpointTolerance = 1.5625e-5;
 // After a failed exchange: a held port fails at once, and without a pause the worker would
 // retry thousands of times a second.
 constexpr unsigned long FailurePauseMs = 250;
 
 constexpr double CountsPerPercent = 640;
 
-// What the controller said, for the reading stream; its flow in grams only with a known full
-// scale.
-TReading ControllerReading(const TAlicatData& data, bool fullScaleKnown)
+// What the controller said, for the reading stream: its flow only where its profile could
+// convert it, in grams only with a known full scale.
+TReading ControllerReading(const TAlicatData& data, const QString& pressureUnit)
 {
     TReading reading;
-    reading.Setpoint_pct = data.SetpointFromDevice / CountsPerPercent;
-    reading.Flow_pct = data.FlowRate_mass / CountsPerPercent;
-    if (fullScaleKnown)
+    if (data.SetpointKnown)
+        reading.Setpoint_pct = data.SetpointFromDevice / CountsPerPercent;
+    if (data.FlowKnown)
+        reading.Flow_pct = data.FlowRate_mass / CountsPerPercent;
+    if (data.FlowKnown && data.MaxFlowgpm > 0)
         reading.Flow_gpm = data.FlowRate_mass / (100 * CountsPerPercent) * data.MaxFlowgpm;
     reading.Pressure = data.Pressure;
-    // Set to bar absolute by the initialisation.
-    reading.PressureUnit = QStringLiteral("barA");
+    reading.PressureUnit = pressureUnit;
     reading.Temperature_C = data.Temp;
     reading.VolumetricFlow = data.FlowRate_vol;
     reading.Totaliser = data.Totalizer;
-    QStringList codes;
-    for (int code = 0; code < AlicatErrorCount; ++code)
-        if (data.ErrorFlags.Contains(TAlicatError(code)))
-            codes << AlicatErrorName(TAlicatError(code));
-    reading.StatusCodes = codes.join(u' ');
+    reading.StatusCodes = StatusCodeNames(data.ErrorFlags).join(u' ');
     return reading;
 }
 }
@@ -94,7 +89,8 @@ void TMFCThread::SimulatedCycle()
     msleep(500 + QRandomGenerator::global()->bounded(500));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
-    PublishReading(ControllerReading(ThreadOut.DeviceStatus, false));
+    ThreadOut.DeviceStatus.FlowKnown = true;
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, QString()));
 }
 
 void TMFCThread::ControllerCycle(bool stopping)
@@ -109,7 +105,7 @@ void TMFCThread::ControllerCycle(bool stopping)
             MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
         }
         MFC->ChangeGas(ThreadIn.DeviceStatus);
-        ReportFullScale();
+        ReportProfile();
         read = MFC->ReadStatus(reading);
         if (!read)
             Log().Send(Name + QStringLiteral(" ReadStatus failed"));
@@ -145,52 +141,113 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.DeviceStatus = reading;
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.MaxFlowgpm = MFC->MaxFlow_gpm;
-    PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->FullScaleKnown()));
+    ThreadOut.FlowUnknown = !reading.FlowKnown;
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit));
     if (stopping) {
         ThreadOut.IsTerminated = true;
         return;
     }
-    QString errors;
-    if (ThreadOut.DeviceStatus.Errors(errors)) {
-        Log().Send(Name + QStringLiteral(" Errors: ") + errors);
-    } else {
-        Log().Send(Name + QStringLiteral(" No errors"));
-        const double device = ThreadOut.DeviceStatus.SetpointFromDevice;
-        // As the driver will send it: a setpoint it brings into range would otherwise
-        // never match and be sent again every cycle.
-        const double desired = SetpointInRange_pct(ThreadIn.DeviceStatus.Setpoint_pct) * CountsPerPercent;
-        Log().Send(Name + QStringLiteral(" Main loop, Device setpoint: ") + FloatToStr(device));
-        Log().Send(Name + QStringLiteral(" Main loop, Desired setpoint: ") + FloatToStr(desired));
-        if (std::fabs(device - desired) <= SetpointTolerance)
-            Log().Send(Name + QStringLiteral(" Setpoint data upto date"));
-        else
-            MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
-    }
+    ReportCodes(reading.ErrorFlags);
+    // Status codes never hold the setpoint back: a controller that does not follow it says so
+    // with its codes, shown in the row.
+    FollowSetpoint(reading);
     Log().Send(QStringLiteral("In loop port:") + QString::fromLatin1(MFC->COM().Port()));
+}
+
+void TMFCThread::FollowSetpoint(const TAlicatData& reading)
+{
+    const double desired = TAlicatMFC::SetpointCounts(ThreadIn.DeviceStatus.Setpoint_pct);
+    Log().Send(Name + QStringLiteral(" Main loop, Device setpoint: ")
+               + (reading.SetpointKnown ? FloatToStr(reading.SetpointFromDevice) : QStringLiteral("?")));
+    Log().Send(Name + QStringLiteral(" Main loop, Desired setpoint: ") + FloatToStr(desired));
+    const bool due = reading.SetpointKnown ? !MFC->SetpointMatches(reading.SetpointFromDevice, desired)
+                                           : desired != fLastSentCounts;
+    if (!due) {
+        Log().Send(Name + QStringLiteral(" Setpoint data upto date"));
+        return;
+    }
+    if (MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus) || !MFC->SetpointRefusal.isEmpty())
+        fLastSentCounts = desired;
+    ReportSetpoint();
 }
 
 void TMFCThread::ReportInitialization()
 {
-    ThreadOut.Report.Notices += MFC->InitializeReport;
+    // A step the firmware lacks is named once, not at every initialisation again.
+    for (const QString& line : MFC->InitializeReport) {
+        if (fReportedSteps.contains(line))
+            continue;
+        fReportedSteps << line;
+        ThreadOut.Report.Notices << line;
+    }
 }
 
-void TMFCThread::ReportFullScale()
+void TMFCThread::ReportProfile()
 {
     if (!MFC->FullScaleAsked)
         return;
-    const bool known = MFC->FullScaleKnown();
-    ThreadOut.FullScaleUnknown = !known;
-    ThreadOut.Report.Condition = known ? QString() : FullScaleUnknownCondition;
-    const QString notice = known ? QString()
-                                 : FullScaleUnknownCondition + QStringLiteral(" (reply: \"") + MFC->FullScaleReply
-                                       + QStringLiteral("\"); its flows are left out");
-    if (notice == fFullScaleNotice)
-        return;
-    if (known)
-        ThreadOut.Report.Notices << QStringLiteral("full scale read: ") + FloatToStr(MFC->MaxFlow_gpm) + QStringLiteral(" g/min");
+    fFlowCondition = MFC->FlowCondition();
+    ThreadOut.FlowUnknown = !fFlowCondition.isEmpty();
+    UpdateCondition();
+    const ControllerProfile& profile = MFC->Profile;
+    QString notice;
+    if (fFlowCondition.isEmpty())
+        notice = QStringLiteral("full scale read: ") + FloatToStr(MFC->MaxFlow_gpm) + QStringLiteral(" g/min (")
+                 + profile.Summary() + u')';
+    else if (fFlowCondition == FlowUnitUnknownCondition)
+        notice = fFlowCondition + QStringLiteral(" (data frame: ")
+                 + (profile.Frame.Kind == FrameDescription::Dialect::Unread ? QStringLiteral("not described")
+                                                                           : u'"' + profile.MassFlowUnit.Label + u'"')
+                 + QStringLiteral("); its flows are left out");
     else
-        ThreadOut.Report.Notices << notice;
-    fFullScaleNotice = notice;
+        notice = fFlowCondition + QStringLiteral(" (reply: \"") + MFC->FullScaleReply + QStringLiteral("\"); its flows are left out");
+    if (notice == fProfileNotice)
+        return;
+    ThreadOut.Report.Notices << notice;
+    fProfileNotice = notice;
+}
+
+void TMFCThread::ReportCodes(const TAlicatErrors& codes)
+{
+    if (codes == fCodes)
+        return;
+    fCodes = codes;
+    const QStringList names = StatusCodeNames(codes);
+    const QStringList notFollowing = CodesNotFollowingSetpoint(codes);
+    ThreadOut.Report.Codes = names.join(u' ');
+    fCodesCondition = notFollowing.isEmpty() ? QString()
+                                             : QStringLiteral("not following its setpoint (") + notFollowing.join(u' ') + u')';
+    UpdateCondition();
+    if (names.isEmpty()) {
+        ThreadOut.Report.Notices << QStringLiteral("status codes cleared");
+        return;
+    }
+    QStringList meanings;
+    for (int i = 0; i < AlicatErrorCount; ++i)
+        if (codes.Contains(TAlicatError(i)))
+            meanings << AlicatErrorName(TAlicatError(i)) + QStringLiteral(": ") + AlicatErrorDescription(TAlicatError(i));
+    ThreadOut.Report.Notices << QStringLiteral("status codes ") + names.join(u' ') + QStringLiteral(" (")
+                                    + meanings.join(QStringLiteral(" ")) + u')';
+}
+
+void TMFCThread::ReportSetpoint()
+{
+    if (MFC->SetpointRefusal == fSetpointRefusal)
+        return;
+    fSetpointRefusal = MFC->SetpointRefusal;
+    if (!fSetpointRefusal.isEmpty())
+        ThreadOut.Report.Notices << QStringLiteral("setpoint not taken: ") + fSetpointRefusal;
+    UpdateCondition();
+}
+
+void TMFCThread::UpdateCondition()
+{
+    QStringList parts;
+    for (const QString& part : {fFlowCondition, fCodesCondition,
+                                fSetpointRefusal.isEmpty() ? QString() : QStringLiteral("setpoint not taken")})
+        if (!part.isEmpty())
+            parts << part;
+    ThreadOut.Report.Condition = parts.join(QStringLiteral("; "));
 }
 
 QString TMFCThread::GasMismatch(const TAlicatData& reading)
@@ -218,8 +275,9 @@ void TMFCThread::Reinitialise(const QString& reason)
     // A fresh controller runs on its default gas whatever the driver selected before.
     MFC->GasID = -1;
     MFC->ChangeGas(ThreadIn.DeviceStatus);
-    ReportFullScale();
+    ReportProfile();
     MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
+    ReportSetpoint();
     fCommunication.Reinitialised(reason);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The worker that serves one mass flow controller (or a simulated one): it takes the
 // window's wishes (gas, setpoint, stop), selects the gas, reads the status, re-sends the
-// setpoint when the controller's own differs, and hands every good reading back. It counts
+// setpoint when the controller's own differs (whatever status codes it shows), and hands
+// every good reading back. It counts
 // failed exchanges (CommunicationState), pauses after each, and initialises the controller
 // again when communication returns or the controller reports another gas than selected.
 #include "devices/CommunicationState.h"
@@ -17,15 +18,11 @@ struct TThreadData {
     TAlicatData DeviceStatus;
     QString DeviceStatusRaw;
     TWorkerReport Report;
-    // The controller did not report a positive full scale (older firmware): its readings
-    // give no flow in grams.
-    bool FullScaleUnknown = false;
+    // The controller's profile lacks the flow unit or the full scale (Report.Condition says
+    // which): its readings give no flow.
+    bool FlowUnknown = false;
     CommunicationReport Communication;
 };
-
-// The row state of a controller whose full scale is missing or not positive: its flows in
-// grams (and in the operator's unit) cannot be computed and are left out.
-inline const QString FullScaleUnknownCondition = QStringLiteral("full scale unknown");
 
 class TMFCThread : public ExchangeWorker<TThreadData> {
 public:
@@ -44,9 +41,22 @@ private:
     void SimulatedCycle();
     void ControllerCycle(bool stopping);
     void ReportInitialization();
-    void ReportFullScale();
+    void ReportProfile();
+    // The row and the message log follow the status codes and a setpoint not taken.
+    void ReportCodes(const TAlicatErrors& codes);
+    void ReportSetpoint();
+    void UpdateCondition();
+    // Sends the wanted setpoint when the controller's differs, or, while its setpoint does
+    // not read back, when the wanted one changed.
+    void FollowSetpoint(const TAlicatData& reading);
 
-    QString fFullScaleNotice; // the last full-scale notice handed over
+    QString fProfileNotice; // the last profile notice handed over
+    QStringList fReportedSteps; // initialisation lines already in the message log
+    QString fFlowCondition;
+    QString fCodesCondition;
+    QString fSetpointRefusal; // the refusal last reported
+    TAlicatErrors fCodes;
+    double fLastSentCounts = -1;
     // Hands a good reading on, or initialises the controller again when it needs it.
     void HandleReading(const TAlicatData& reading, bool stopping, CommunicationState::Change change);
     void Reinitialise(const QString& reason);

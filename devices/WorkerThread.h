@@ -15,6 +15,8 @@ struct TReading;
 struct TWorkerReport {
     // The device's row state while not empty (e.g. "full scale unknown").
     QString Condition;
+    // Status codes the instrument shows, for its row beside the state (e.g. "LCK").
+    QString Codes;
     // Lines for the message log. Each reaches GUIIn once and stays there until the window
     // takes it, however many exchanges run in between.
     QStringList Notices;

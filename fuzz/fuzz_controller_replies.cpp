@@ -1,10 +1,11 @@
 // A mass flow controller's replies as the transport hands them on (Windows-1252 decoded,
-// blanks and controls trimmed): the status line, the full-scale answer and the
+// blanks and controls trimmed): the status line, the full-scale and unit answers and the
 // identification a device search matches against the known instruments.
 #include "FuzzSupport.h"
 
 #include "devices/KnownDevices.h"
 #include "instruments/AlicatReplies.h"
+#include "instruments/ControllerProfile.h"
 #include "instruments/SerialPort.h"
 
 #include <cmath>
@@ -22,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status.kind == AlicatStatusLine::Kind::Malformed)
         FUZZ_CHECK(!status.BadField.isEmpty(), reply);
 
-    const AlicatFullScale fullScale = ParseAlicatFullScale(reply);
-    if (fullScale.kind == AlicatFullScale::Kind::Read)
-        FUZZ_CHECK(std::isfinite(fullScale.Value), reply);
+    const UnitReply fullScale = ParseFullScaleReply(reply);
+    if (fullScale.Read)
+        FUZZ_CHECK(std::isfinite(fullScale.Value) && !fullScale.Label.isEmpty(), reply);
+    const UnitReply unit = ParseUnitReply(reply);
+    if (unit.Read)
+        FUZZ_CHECK(!unit.Label.isEmpty(), reply);
 
     TDeviceInfo device;
     if (GetKnownDevice(reply.trimmed(), device))

@@ -1,6 +1,5 @@
 #pragma once
 // The status codes a mass flow controller appends to its status line, as a 16-bit set.
-#include <QString>
 #include <cstdint>
 
 enum class TAlicatError : std::uint8_t { ADC, EXH, HLD, LCK, MOV, OPL, OVR, POV, TMF, TOV, VOV };
@@ -19,10 +18,3 @@ struct TAlicatErrors {
 private:
     static std::uint16_t Bit(TAlicatError code) { return std::uint16_t(1u << unsigned(code)); }
 };
-
-// The code as the controller writes it ("MOV").
-QString AlicatErrorName(TAlicatError code);
-// What the code means, for the operator.
-QString AlicatErrorDescription(TAlicatError code);
-// The code written exactly (case-sensitive) as name, or false.
-bool TryAlicatErrorFromName(const QString& name, TAlicatError& code);

@@ -1,7 +1,9 @@
 #pragma once
 // The driver of one Alicat mass flow controller on its serial port, its reading record, and
 // the stand-alone command sender used by the device search and the tools.
-#include "instruments/AlicatErrors.h"
+#include "instruments/ControllerProfile.h"
+#include "instruments/AlicatReplies.h"
+#include "instruments/ControllerStatusCodes.h"
 #include "instruments/SerialPort.h"
 
 #include <QChar>
@@ -18,8 +20,13 @@ struct TAlicatData {
     double Pressure = 0;
     double Temp = 0;
     double FlowRate_vol = 0;
-    double FlowRate_mass = 0;      // counts after Initialize, 64000 = full scale
-    double SetpointFromDevice = 0; // counts after Initialize
+    // The mass flow and the setpoint as the controller's profile converts them from the unit
+    // it reports, in counts of its full scale (64000 = full scale); 0 and not Known when the
+    // profile cannot tell.
+    double FlowRate_mass = 0;
+    double SetpointFromDevice = 0;
+    bool FlowKnown = false;
+    bool SetpointKnown = false;
     double Totalizer = 0;
     QString GasSN;
     TAlicatErrors ErrorFlags;
@@ -54,36 +61,58 @@ public:
     QChar DeviceID() const { return aDeviceID; }
     void SetDeviceID(QChar value) { aDeviceID = value; }
 
-    // Factory values, serial control, setpoint in counts, pressure in barA, setpoint 0;
-    // true when every checked reply matched. InitializeReport then tells the operator each
-    // step that did not, with its reply, and what the controller lacks when it rejected one.
-    // When no step got an answer, LastFailure holds the first step's transport status and
-    // InitializeAnswered() is false.
+    // Learns the controller's profile (firmware, manufacturer information, data frame, units)
+    // and sets it up: factory values, serial control, setpoint in counts, pressure in barA,
+    // setpoint 0, each step only where the firmware takes it. True when every checked reply
+    // matched. InitializeReport then tells the operator each step that did not, with its reply,
+    // what the controller lacks when it rejected one, and each step skipped for its firmware
+    // with what that costs. When no step got an answer, LastFailure holds the first step's
+    // transport status and InitializeAnswered() is false.
     bool Initialize(TAlicatInitialize Scheme);
     bool InitializeAnswered() const { return fInitializeAnswered; }
     // Selects gas theData.GasID (0 to 210) unless it is already selected, then reads the
-    // full scale into MaxFlow_gpm.
+    // full scale (where the firmware answers the query) and its grams per minute for the gas
+    // into MaxFlow_gpm.
     bool ChangeGas(TAlicatData& theData);
     // Polls the status line into theData; false (theData untouched, LastFailure set) when the
     // exchange fails or a number in the reading does not read.
     bool ReadStatus(TAlicatData& theData);
     // Sends theData.Setpoint_pct as counts (64000 = 100 %), brought into 0 … 100 % first
-    // (logged when it had to be).
+    // (logged when it had to be), and reads the setpoint back from the data frame it answers:
+    // SetpointRefusal then says why the controller did not take it, or is empty.
     bool ApplySetpoint_pct(TAlicatData& theData);
+    // Whether a setpoint read back matches the one wanted (both in counts of full scale),
+    // within what the setpoint field's unit and resolution allow.
+    bool SetpointMatches(double device_counts, double wanted_counts) const;
+    // The counts the driver sends for a setpoint in percent.
+    static double SetpointCounts(double setpoint_pct);
 
     QString Role;
     std::int32_t GasID = -1; // the gas last selected on the controller; -1 none yet
     double MaxFlow_gpm = 0;
-    // Set by the first full-scale query; the reply to the last one, or its transport status.
+    // Set once the full scale was asked for or found to be out of the firmware's reach; the
+    // reply to the last query, or its transport status, or why it was not asked.
     bool FullScaleAsked = false;
     QString FullScaleReply;
-    // Older firmware rejects the full-scale query or answers 0: no flow in grams then.
-    bool FullScaleKnown() const { return MaxFlow_gpm > 0; }
+    // What the controller told about itself; rebuilt at every initialisation.
+    ControllerProfile Profile;
+    // Empty when the profile gives flows, else the row state ("flow unit unknown").
+    QString FlowCondition() const;
     QStringList InitializeReport;
     TAlicatFailure LastFailure;
+    QString SetpointRefusal;
 
 private:
     QString PortName() const;
+    // One exchange of Initialize on a port of its own at the port's baud rate; true when it was answered.
+    bool Ask(const QString& command, bool severalLines, QString& status, QString& reply);
+    // Reads firmware, manufacturer information, the data frame and its units into Profile.
+    void LearnFirmware(QString& firstStatus);
+    void LearnFrame();
+    // Converts the reading's mass flow and setpoint through the profile.
+    void ConvertThroughProfile(const AlicatStatusLine& line, TAlicatData& theData) const;
+    double SelectedMolarMass() const;
+    void UpdateFullScaleGrams();
 
     std::unique_ptr<TSerialPort> aPort;
     std::uint64_t aModbusAddr = 0;
@@ -101,8 +130,11 @@ SendASCIITimings CurrentSendASCIITimings();
 // Installs new timings and returns the previous ones.
 SendASCIITimings SetSendASCIITimings(const SendASCIITimings& timings);
 
-// Sends Command + CR at 19200 baud to the port named PortName on a port object of its own.
-// Reply gets the trimmed reply; Status the transport's status followed by CR and the
-// duration. True when the exchange succeeded.
+// Sends Command + CR at 19200 baud (or Baud) to the port named PortName on a port object of
+// its own. Reply gets the trimmed reply (all its lines with SeveralLines, read until the line
+// stays quiet); Status the transport's status followed by CR and the duration. True when the
+// exchange succeeded.
 bool SendASCII(const QString& PortName, const QString& Command, bool WaitForResponse, QString& Status,
+               QString& Reply);
+bool SendASCII(const QString& PortName, std::int32_t Baud, bool SeveralLines, const QString& Command, QString& Status,
                QString& Reply);

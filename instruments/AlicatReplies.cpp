@@ -1,6 +1,7 @@
 #include "instruments/AlicatReplies.h"
 
 #include "core/NumberText.h"
+#include "instruments/ControllerStatusCodes.h"
 
 QStringList AlicatFields(const QString& reply)
 {
@@ -57,19 +58,6 @@ AlicatStatusLine ParseAlicatStatusLine(const QString& reply)
         }
     }
     return line;
-}
-
-AlicatFullScale ParseAlicatFullScale(const QString& reply)
-{
-    AlicatFullScale fullScale;
-    const QStringList fields = reply.split(u' ');
-    if (fields.size() != 4)
-        return fullScale;
-    fullScale.ValueText = fields[1];
-    fullScale.UnitText = fields[3];
-    fullScale.kind = TryStrToFloatDot(fields[1], fullScale.Value) ? AlicatFullScale::Kind::Read
-                                                                   : AlicatFullScale::Kind::NotANumber;
-    return fullScale;
 }
 
 bool IsAlicatErrorReply(const QString& reply)

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a mass flow controller's replies, without any I/O: the status line and the answer
-// to the full-scale query "FPF 37 67".
+// Reading a mass flow controller's replies, without any I/O: the status line and the error
+// reply. The replies that describe the controller are read in ControllerProfile.
 #include "instruments/AlicatErrors.h"
 
 #include <QString>
@@ -34,22 +34,6 @@ struct AlicatStatusLine {
 // Fields split at runs of characters at or below U+0020.
 QStringList AlicatFields(const QString& reply);
 AlicatStatusLine ParseAlicatStatusLine(const QString& reply);
-
-// The full-scale answer: exactly four fields split at every single blank (two blanks in a
-// row make an empty field), e.g. "A 50.00 12 SCCM".
-struct AlicatFullScale {
-    enum class Kind {
-        NotFourFields,
-        NotANumber, // four fields, but the second does not read as a number
-        Read,
-    };
-    Kind kind = Kind::NotFourFields;
-    QString ValueText; // field 2
-    QString UnitText;  // field 4
-    double Value = 0;
-};
-
-AlicatFullScale ParseAlicatFullScale(const QString& reply);
 
 // The controller's answer to a command it does not know or does not take: "?" after the
 // unit id (older firmware answers so to commands it lacks).

@@ -39,6 +39,12 @@ constexpr qint64 kWriteTotalConstantMS = 1000;
 constexpr qint32 kQueueSize = 4096;
 
 constexpr int kSend2ReplyBytes = 80;
+// A reply of several lines (a controller's ??M* and ??D*, some 1.8 kB at 19200 baud) comes
+// line after line without a pause of this length inside; it ends when the line stays quiet
+// that long, and a reply that never ends is cut at the total.
+constexpr int kSeveralLinesReplyBytes = 4096;
+constexpr qint64 kSeveralLinesQuietMS = 100;
+constexpr qint64 kSeveralLinesTotalMS = 2500;
 constexpr int kSendDataReplyBytes = 256;
 
 // Bytes 0x80-0x9F of Windows-1252; the five undefined ones keep their own number.
@@ -90,13 +96,14 @@ bool BytesWaiting(QSerialPort& com, QElapsedTimer& lastArrival)
     return com.bytesAvailable() > 0;
 }
 
-// Reads up to maxBytes. The read ends at a gap of kReadIntervalMS after the last byte, or
-// when the total allowance for maxBytes has passed; bytes beyond maxBytes stay unread and
+// Reads up to maxBytes. The read ends at a gap of gapMS after the last byte, or when the
+// total allowance (by default that for maxBytes) has passed; bytes beyond maxBytes stay unread and
 // are dropped with the port. The gap is counted from the arrival of the last byte, so a
 // reply that came in during the poll sleep is taken at once.
-bool ReadReply(QSerialPort& com, int maxBytes, QElapsedTimer& lastArrival, QByteArray& bytes)
+bool ReadReply(QSerialPort& com, int maxBytes, QElapsedTimer& lastArrival, QByteArray& bytes,
+               qint64 gapMS = kReadIntervalMS, qint64 totalMS = -1)
 {
-    QDeadlineTimer total(kReadTotalPerByteMS * maxBytes + kReadTotalConstantMS);
+    QDeadlineTimer total(totalMS >= 0 ? totalMS : kReadTotalPerByteMS * maxBytes + kReadTotalConstantMS);
     bytes.clear();
     while (bytes.size() < maxBytes) {
         if (com.bytesAvailable() > 0) {
@@ -105,7 +112,7 @@ bool ReadReply(QSerialPort& com, int maxBytes, QElapsedTimer& lastArrival, QByte
         }
         qint64 wait = total.remainingTime();
         if (!bytes.isEmpty() && lastArrival.isValid())
-            wait = std::min(wait, kReadIntervalMS - lastArrival.elapsed());
+            wait = std::min(wait, gapMS - lastArrival.elapsed());
         if (wait <= 0)
             break;
         if (com.waitForReadyRead(int(wait))) {
@@ -258,6 +265,16 @@ bool TSerialPort::OpenAndSetUp(QSerialPort& ComDevice, QString& Status) const
 
 void TSerialPort::Send2(const QByteArray& aMessage, bool WaitForResponse, TSerialResponse& Result)
 {
+    Exchange(aMessage, WaitForResponse, false, Result);
+}
+
+void TSerialPort::SendForLines(const QByteArray& aMessage, TSerialResponse& Result)
+{
+    Exchange(aMessage, true, true, Result);
+}
+
+void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, bool SeveralLines, TSerialResponse& Result)
+{
     QElapsedTimer started;
     started.start();
     Result.SentMessage = aMessage;
@@ -310,7 +327,10 @@ void TSerialPort::Send2(const QByteArray& aMessage, bool WaitForResponse, TSeria
     }
 
     QByteArray bytes;
-    if (!ReadReply(com, kSend2ReplyBytes, lastArrival, bytes)) {
+    const bool read = SeveralLines ? ReadReply(com, kSeveralLinesReplyBytes, lastArrival, bytes, kSeveralLinesQuietMS,
+                                               kSeveralLinesTotalMS)
+                                   : ReadReply(com, kSend2ReplyBytes, lastArrival, bytes);
+    if (!read) {
         Result.Status = kReadFailed;
         Log().Send(Result.Status);
         return;

@@ -67,12 +67,16 @@ public:
 
     // Text exchange used by every driver; fills SentMessage, Response and Status of Result.
     void Send2(const QByteArray& aMessage, bool WaitForResponse, TSerialResponse& Result);
+    // As Send2, for a reply of several lines: reads until the line stays quiet (bounded), and
+    // Response keeps the line ends inside the reply.
+    void SendForLines(const QByteArray& aMessage, TSerialResponse& Result);
     // Converts the text to 8-bit (Windows-1252) and sends it as above.
     void Send2(const QString& aMessage, bool WaitForResponse, TSerialResponse& Result);
     // Raw-bytes exchange for register-style replies.
     void SendData(const std::uint8_t* Data, int dataSize, bool WaitForResponse, TSerialResponse& Result);
 
 private:
+    void Exchange(const QByteArray& aMessage, bool WaitForResponse, bool SeveralLines, TSerialResponse& Result);
     // The three line-setup steps on an open port; each false when the system refuses.
     bool SetDCBState(QSerialPort& ComDevice) const;
     bool SetTimeOuts(QSerialPort& ComDevice) const;

@@ -2,22 +2,28 @@
 // A stand-in for one Alicat mass flow controller speaking its ASCII protocol. Commands (each
 // after the unit id letter, ended by CR, LF or CR LF; a line for another unit id gets no
 // answer, an empty line is ignored; lower case is read as upper case, as the instrument does):
-//   (nothing)              the status line
-//   <n>                    setpoint n counts (64000 = full scale), answered with the status line
-//   G <n>                  gas select, answered with the status line
-//   ??M5                   identification, e.g. "A M05 Serial Number 142001"
-//   FPF <a> <b>            full scale in unit b: grams per minute of the selected gas for 67
-//                          (what the driver asks), e.g. "A 0.057252 67 g/m" for 50 SCCM of N2;
-//                          standard cubic centimetres otherwise, e.g. "A 50.00 12 SCCM"
-//   FACTORY RESTORE ALL, LSS U, SPUE 0, DCU 37 62, DCU 2 7   the initialisation commands
+//   (nothing)              the data frame
+//   <n>                    setpoint n counts (64000 = full scale), answered with the data frame
+//   S <value>              setpoint in the unit of the setpoint field, answered likewise
+//   G <n>                  gas select, answered with the data frame
+//   VE                     the firmware version, e.g. "A   10v20.0-R24 Jan  9 2025,15:04:07"
+//   ??M*                   manufacturer information, lines M00 to M09 (M05 the serial number)
+//   ??M5                   one of those lines, e.g. "A M05 Serial Number 142001"
+//   ??D*                   the data frame description, in the form of the firmware
+//   FPF <stat> [<unit>]    full scale in the unit the controller shows, e.g. "A +500.00 12 SCCM"
+//   DCU <stat> [<unit>]    a statistic's unit ("DCU 37 62": setpoint in counts; "DCU 2 7":
+//                          pressure in barA)
+//   FACTORY RESTORE ALL, LSS U, SPUE 0   the rest of the initialisation
+//   L..., U                lock and unlock the front display (LCK in the data frame)
 //   anything else          the instrument's error reply "A ?"
-// Older firmware knows neither the full-scale query nor the DCU unit commands: it answers them
-// "A ?", takes its setpoint in counts anyway and keeps its pressure in psia.
-// Status line: "A <pressure> <temperature> <volumetric flow> <mass flow> <setpoint> [<totalizer>
-// [<valve drive>]] <gas> [codes]", mass flow and setpoint in counts; controllers without the
-// totalizer option leave it out, those that report their valve drive add it after the
-// totalizer. The mass flow follows the setpoint with a first-order lag (one second at time
-// scale 1). Faults can be switched on at any time, from any thread.
+// Which of these a controller takes, and how it answers, is its firmware's row (see
+// SimulatedFirmwareRows in the .cpp, each row with its source).
+// Data frame: "A <pressure> <temperature> <volumetric flow> <mass flow> <setpoint> [<totalizer>
+// [<valve drive>]] <gas> [codes]", flows in the unit the firmware's row shows, setpoint in
+// counts once set so; controllers without the totalizer option leave it out, those that
+// report their valve drive add it after the totalizer. The mass flow follows the setpoint
+// with a first-order lag (one second at time scale 1). Faults can be switched on at any time,
+// from any thread.
 #include "tools/SimulatorHost.h"
 
 #include <QByteArray>
@@ -25,8 +31,33 @@
 #include <QStringList>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 enum class ControllerStatusLayout { Totalizer, NoTotalizer, ValveDrive };
+
+// One firmware generation as the simulator models it.
+struct SimulatedFirmware {
+    const char* Name;            // the --firmware name: "counts", "10v20", "8v17", "6v21", "5v12"
+    const char* Version;         // the VE answer after the unit id
+    bool LegacyDescription;      // ??D* in the 5v12 table form
+    const char* FlowUnit;        // the unit its data frame shows flows in
+    int FlowUnitCode;
+    double UnitsPerSccm;         // flow unit per SCCM (counts: per full scale, see the .cpp)
+    const char* FlowFormat;      // printf form of the flow fields
+    const char* SetpointFormat;  // printf form of the setpoint field in the flow unit
+    const char* ModelPrefix;     // "MC" or "MCR": the model number is <prefix>-<full scale><unit>-D
+    bool TakesUnitCommands;      // DCU (10v05 on); before, "DCU" answers raw ADC counts or "?"
+    bool DcuGivesAdcCounts;
+    bool TakesFullScale;         // FPF (6v00 on)
+    bool TakesSetUp;             // FACTORY RESTORE ALL, LSS, SPUE (10v05 on)
+    bool LocksOnL;               // 1v-7v: a command beginning with L locks the front display
+    const char* Source;
+};
+
+// The rows, "counts" first (the default).
+const std::vector<SimulatedFirmware>& SimulatedFirmwareRows();
+// The row named name, or nullptr.
+const SimulatedFirmware* FindSimulatedFirmware(const QString& name);
 
 struct ControllerSimulatorOptions {
     QString Serial = QStringLiteral("142001");
@@ -34,7 +65,8 @@ struct ControllerSimulatorOptions {
     double TimeScale = 1.0; // real time per instrument second: 0.1 runs the flow response ten times faster
     char UnitID = 'A'; // an upper-case letter
     ControllerStatusLayout Layout = ControllerStatusLayout::Totalizer;
-    bool OldFirmware = false;
+    QString Firmware = QStringLiteral("counts"); // a SimulatedFirmwareRows() name
+    int Baud = 0; // the line rate it listens at (SimulatorHost); 0 for any
 };
 
 struct ControllerFaults {
@@ -69,11 +101,18 @@ private:
     using Clock = std::chrono::steady_clock;
 
     QByteArray Respond(const QByteArray& command);
+    QByteArray SetUp(const QByteArray& command);
+    QByteArray UnitCommand(const QByteArray& command);
     QByteArray StatusLine();
-    QByteArray FullScaleIn(const QByteArray& unitCode) const;
+    QByteArray ManufacturerLines() const;
+    QByteArray FrameDescription() const;
+    // The full scale in the flow unit (counts: 64000).
+    double FullScaleInUnit() const;
+    void SetSetpoint(int counts);
     void AdvanceFlow();
 
     const ControllerSimulatorOptions fOptions;
+    const SimulatedFirmware& fFirmware;
     mutable std::mutex fMutex;
     ControllerFaults fFaults;
     int fSetpoint = 0;
@@ -81,6 +120,8 @@ private:
     double fMassFlow = 0;
     double fTotalizer = 0;
     bool fPressureInBarA = false;
+    bool fSetpointInCounts = false;
+    bool fLocked = false;
     int fSetpointCommands = 0;
     Clock::time_point fLastAdvance = Clock::now();
 };

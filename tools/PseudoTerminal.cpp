@@ -63,3 +63,20 @@ bool PseudoTerminal::Write(const QByteArray& bytes)
     }
     return done == bytes.size();
 }
+
+int PseudoTerminal::LineSpeed() const
+{
+    // A pty has one set of line settings, shared by every open of its slave side: the rate the
+    // client set is the one read here.
+    termios settings{};
+    if (fSlave < 0 || tcgetattr(fSlave, &settings) != 0)
+        return 0;
+    switch (cfgetospeed(&settings)) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}

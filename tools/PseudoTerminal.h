@@ -20,6 +20,8 @@ public:
     // Waits up to timeoutMs for bytes from the client; empty on time-out.
     QByteArray Read(int timeoutMs);
     bool Write(const QByteArray& bytes);
+    // The baud rate the client set on the line (9600 to 115200), or 0.
+    int LineSpeed() const;
 
 private:
     int fMaster = -1;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-SimulatorHost::SimulatorHost(std::shared_ptr<LineProtocol> protocol) : fProtocol(std::move(protocol))
+SimulatorHost::SimulatorHost(std::shared_ptr<LineProtocol> protocol, int baud) : fProtocol(std::move(protocol)), fBaud(baud)
 {
     if (fTerminal.IsOpen())
         fThread = std::thread([this] { Run(); });
@@ -32,7 +32,10 @@ void SimulatorHost::Run()
 {
     LineSplitter lines;
     while (!fStop) {
-        for (const QByteArray& line : lines.Take(fTerminal.Read(20))) {
+        const QByteArray bytes = fTerminal.Read(20);
+        if (fBaud > 0 && !bytes.isEmpty() && fTerminal.LineSpeed() != fBaud)
+            continue;
+        for (const QByteArray& line : lines.Take(bytes)) {
             {
                 std::lock_guard lock(fMutex);
                 fReceived << line;

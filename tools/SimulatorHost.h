@@ -40,7 +40,9 @@ private:
 
 class SimulatorHost {
 public:
-    explicit SimulatorHost(std::shared_ptr<LineProtocol> protocol);
+    // With a baud rate, bytes sent while the client's line is set to another rate are lost, as
+    // a real instrument cannot read them.
+    explicit SimulatorHost(std::shared_ptr<LineProtocol> protocol, int baud = 0);
     ~SimulatorHost();
     SimulatorHost(const SimulatorHost&) = delete;
     SimulatorHost& operator=(const SimulatorHost&) = delete;
@@ -57,6 +59,7 @@ private:
 
     PseudoTerminal fTerminal;
     std::shared_ptr<LineProtocol> fProtocol;
+    const int fBaud;
     mutable std::mutex fMutex;
     QList<QByteArray> fReceived;
     std::atomic<bool> fStop{false};

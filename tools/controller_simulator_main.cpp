@@ -101,8 +101,12 @@ int main(int argc, char** argv)
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Reply delay in milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption unitId(QStringLiteral("unit-id"), QStringLiteral("Unit id letter it answers to (default A); lines for other ids are ignored."), QStringLiteral("letter"), QStringLiteral("A"));
     const QCommandLineOption layout(QStringLiteral("layout"), QStringLiteral("Status line layout: totaliser (default), no-totaliser or valve-drive."), QStringLiteral("layout"), QStringLiteral("totaliser"));
-    const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("old: reject the full-scale query and the DCU unit commands, as older firmware does."), QStringLiteral("version"), QStringLiteral("current"));
-    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, delay});
+    QStringList firmwareNames;
+    for (const SimulatedFirmware& row : SimulatedFirmwareRows())
+        firmwareNames << QString::fromLatin1(row.Name);
+    const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware generation it models: %1 (default counts).").arg(firmwareNames.join(u'|')), QStringLiteral("name"), QStringLiteral("counts"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate it listens at: 19200 (default) or 115200."), QStringLiteral("rate"), QStringLiteral("19200"));
+    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, delay});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Unknown argument: %s\n", qPrintable(parser.positionalArguments().first()));
@@ -154,12 +158,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--layout takes totaliser, no-totaliser or valve-drive: %s\n", qPrintable(layoutName));
         return 2;
     }
-    const QString firmwareName = parser.value(firmware);
-    if (firmwareName != QStringLiteral("old") && firmwareName != QStringLiteral("current")) {
-        std::fprintf(stderr, "--firmware takes old or current: %s\n", qPrintable(firmwareName));
+    options.Firmware = parser.value(firmware);
+    if (!FindSimulatedFirmware(options.Firmware)) {
+        std::fprintf(stderr, "--firmware takes %s: %s\n", qPrintable(firmwareNames.join(u'|')), qPrintable(options.Firmware));
         return 2;
     }
-    options.OldFirmware = firmwareName == QStringLiteral("old");
+    options.Baud = parser.value(baud).toInt();
+    if (options.Baud != 19200 && options.Baud != 115200) {
+        std::fprintf(stderr, "--baud takes 19200 or 115200: %s\n", qPrintable(parser.value(baud)));
+        return 2;
+    }
     faults.NoReply = parser.isSet(noReply);
     faults.FixedReply = parser.value(wrongReply).toLatin1();
     faults.ShortReply = parser.isSet(shortReply);
@@ -177,7 +185,7 @@ int main(int argc, char** argv)
 
     auto controller = std::make_shared<ControllerSimulator>(options);
     controller->SetFaults(faults);
-    SimulatorHost host(std::make_shared<LoggingProtocol>(controller));
+    SimulatorHost host(std::make_shared<LoggingProtocol>(controller), options.Baud);
     if (!host.IsOpen()) {
         std::fprintf(stderr, "%s\n", qPrintable(host.ErrorText()));
         return 1;

@@ -86,17 +86,18 @@ QString DeviceListView::StateText(const TDeviceInfo& device)
     if (device.Communication.State != LinkState::Ok)
         return LinkStateText(device.Communication.State);
     const TWorkerReport& report = device.ThreadMFC ? device.ThreadMFC->GUIIn.Report : device.ThreadPump->GUIIn.Report;
+    const QString codes = report.Codes.isEmpty() ? QString() : QStringLiteral(" (") + report.Codes + u')';
     if (!report.Condition.isEmpty())
-        return report.Condition;
+        return report.Condition + codes;
     switch (device.ControlMode) {
     case dcmSegment:
-        return QStringLiteral("Segment");
+        return QStringLiteral("Segment") + codes;
     case dcmDirect:
-        return QStringLiteral("Direct");
+        return QStringLiteral("Direct") + codes;
     case dcmIdle:
         break;
     }
-    return QStringLiteral("Ready");
+    return QStringLiteral("Ready") + codes;
 }
 
 void DeviceListView::RefreshRow(const TDeviceInfo& device)

@@ -109,8 +109,8 @@ void EngineTick::ServeController(TDeviceInfo& device, double& userFlow)
     case dcmIdle:
         break;
     }
-    // Without the full scale there is no flow to show: no point and a "?" rather than a 0.
-    if (!thread.GUIIn.FullScaleUnknown) {
+    // Without the flow unit or the full scale there is no flow to show: no point and a "?" rather than a 0.
+    if (!thread.GUIIn.FlowUnknown) {
         const double x = (NowDays() - fWindow.TimeOrigin) * MinutesPerDay;
         const double y = reading.FlowRate_mass / FullScaleCounts * 100;
         fWindow.FlowSerie(device, x, y, false);

@@ -36,6 +36,8 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QSplitter;
+class ReadoutStrip;
+struct TReading;
 class QStackedWidget;
 class QTabWidget;
 class RichTextLabel;
@@ -195,6 +197,7 @@ public:
     SegmentTableView& MemoSegments() const { return *fSegmentTable; }
     MessageLog& MemoMain() const { return *fMessageLog; }
     MessageLogFilter& LogFilter() const { return *fLogFilter; }
+    ReadoutStrip& Readouts() const { return *fReadouts; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
     FlowLog& FlowLogs() const { return *fFlowLog; }
@@ -238,6 +241,10 @@ private:
     void RestoreLayout();
     void ResetLayout();
     void LogFilterChanged();
+    // Every reading on its device's tile; the tiles follow the configured devices.
+    void ShowReadout(const TReading& reading);
+    void RefreshReadouts();
+    void MakeRoomForReadouts();
     void FormCreate();
     void FormClose();
     void TimerEngineFired();
@@ -253,6 +260,10 @@ private:
     QStackedWidget* fTopArea = nullptr;
     MessageLog* fMessageLog = nullptr;
     MessageLogFilter* fLogFilter = nullptr;
+    ReadoutStrip* fReadouts = nullptr;
+    // The top pane is to grow for the readouts when their first tiles come: the window is at
+    // its start sizes, not those the operator left it at.
+    bool fReadoutsRoomDue = false;
     QSplitter* fSplitterMain = nullptr;
     QSplitter* fSplitterMiddle = nullptr;
     QSplitter* fSplitterBottom = nullptr;

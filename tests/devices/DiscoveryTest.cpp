@@ -216,7 +216,7 @@ TEST_F(DiscoveryTest, AnUnlistedInstrumentIsFoundOnceItsEntryIsAdded)
         return text.mid(text.indexOf(QStringLiteral("[instrument]"))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
     const QString controllerEntry = entryFor(QStringLiteral("Not in the instrument file: controller on port ") + controllerPort
-                                             + QStringLiteral(", serial number 777001, full scale 200.00 SCCM."));
+                                             + QStringLiteral(", serial number 777001, full scale 200 SCCM."));
     const QString pumpEntry = entryFor(QStringLiteral("Not in the instrument file: pump on port ") + pumpPort
                                        + QStringLiteral(", serial number 77701002."));
     EXPECT_TRUE(window.log.join(u'\n').contains(QStringLiteral("add this entry to ") + file));

@@ -271,7 +271,7 @@ TEST_F(ControllerFaultsTest, ASimulatorKilledAndStartedAgainOnTheSamePathIsSetUp
     ASSERT_TRUE(path.PointAt(host->PortPath()));
     ASSERT_TRUE(StateBecomes(LinkState::Ok));
     EXPECT_TRUE(Running()) << "gas " << simulator->GasNumber() << ", setpoint " << simulator->SetpointCounts();
-    for (const char* command : {"AFACTORY RESTORE ALL", "ADCU 37 62", "ADCU 2 7", "AG 8", "AFPF 37 67"})
+    for (const char* command : {"AFACTORY RESTORE ALL", "ADCU 37 62", "ADCU 2 7", "AG 8", "AFPF 5"})
         EXPECT_GE(Count(command), 1) << command;
     EXPECT_EQ(thread->GUIIn.Communication.ReinitialisationReason, QStringLiteral("communication returned"));
     StopWorker(); // while the path still leads to the controller

@@ -81,7 +81,7 @@ TEST_F(ControllerThreadTest, InitialisesFollowsSetpointWithoutResendingAndStopsA
     thread->start();
     ASSERT_TRUE(Readings(*thread, 1));
     const QList<QByteArray> initialisation = host->ReceivedLines();
-    for (const char* command : {"AFACTORY RESTORE ALL", "ALSS U", "ASPUE 0", "ADCU 37 62", "ADCU 2 7"})
+    for (const char* command : {"AVE", "A??M*", "A??D*", "AFACTORY RESTORE ALL", "ALSS U", "ASPUE 0", "ADCU 37 62", "ADCU 2 7"})
         EXPECT_EQ(CountLines(initialisation, command), 1) << command;
 
     thread->GUIOut.DeviceStatus.GasID = 8;
@@ -146,73 +146,67 @@ TEST_F(ControllerThreadTest, AWorkerFreedWhileRunningSetsZeroOnceAndEnds)
     }
 }
 
-TEST_F(ControllerThreadTest, SendsNoSetpointWhileTheControllerReportsAStatusCode)
-{
-    auto thread = MakeThread();
-    thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
-    thread->start();
-    ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 32000; }, 5000));
-
-    ControllerFaults hold;
-    hold.StatusCodes = {QStringLiteral("HLD")};
-    simulator->SetFaults(hold);
-    ASSERT_TRUE(Readings(*thread, 2));
-    const int sent = simulator->SetpointCommandCount();
-    thread->GUIOut.DeviceStatus.Setpoint_pct = 25;
-    ASSERT_TRUE(Readings(*thread, 3));
-    EXPECT_EQ(simulator->SetpointCommandCount(), sent);
-    EXPECT_EQ(simulator->SetpointCounts(), 32000);
-
-    simulator->SetFaults({});
-    EXPECT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 16000; }, 5000));
-    Stop(*thread);
-}
-
-TEST_F(ControllerThreadTest, ReadsEveryStatusLayoutAndTellsWhenItCannotKnowTheFullScale)
+TEST_F(ControllerThreadTest, ReadsEveryStatusLayoutAndFirmwareThroughTheControllersProfile)
 {
     using Layout = ControllerStatusLayout;
     const struct {
         const char* name;
         Layout layout;
-        bool oldFirmware;
+        const char* firmware;
+        double fullScale_sccm;
     } cases[] = {
-        {"totaliser", Layout::Totalizer, false},
-        {"no totaliser", Layout::NoTotalizer, false},
-        {"valve drive", Layout::ValveDrive, false},
-        {"no totaliser, old firmware", Layout::NoTotalizer, true},
-        {"valve drive, old firmware", Layout::ValveDrive, true},
+        {"totaliser", Layout::Totalizer, "counts", 50},
+        {"no totaliser", Layout::NoTotalizer, "10v20", 500},
+        {"valve drive", Layout::ValveDrive, "8v17", 200000},
+        {"no totaliser, 6v21", Layout::NoTotalizer, "6v21", 200000},
+        {"valve drive, 5v12", Layout::ValveDrive, "5v12", 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Simulate({.Layout = c.layout, .OldFirmware = c.oldFirmware});
+        Simulate({.FullScale = c.fullScale_sccm, .Layout = c.layout, .Firmware = c.firmware});
         auto thread = MakeThread();
         thread->GUIOut.DeviceStatus.GasID = 8;
         thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
         thread->start();
-        // Setpoints go out in counts of full scale whether or not the full scale is known.
         ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 32000; }, 5000));
-        ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.DeviceStatus.FlowRate_mass > 30000; }, 5000));
+        ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.DeviceStatus.FlowRate_mass > 31800; }, 5000));
         const TThreadData& seen = thread->GUIIn;
         EXPECT_EQ(seen.DeviceStatus.GasSN, QStringLiteral("N2"));
-        EXPECT_EQ(seen.DeviceStatus.SetpointFromDevice, 32000);
-        EXPECT_EQ(seen.FullScaleUnknown, c.oldFirmware);
+        EXPECT_NEAR(seen.DeviceStatus.SetpointFromDevice, 32000, 160);
+        EXPECT_FALSE(seen.FlowUnknown);
+        EXPECT_TRUE(seen.Report.Condition.isEmpty()) << seen.Report.Condition.toStdString();
+        EXPECT_GT(seen.DeviceStatus.MaxFlowgpm, 0);
         const QStringList notices = seen.Report.Notices;
-        if (c.oldFirmware) {
-            EXPECT_EQ(seen.Report.Condition, QStringLiteral("full scale unknown"));
-            EXPECT_EQ(notices, (QStringList{
-                                   "Remote setpoint mode:count failed: ADCU 37 62 answered \"A ?\"",
-                                   "The controller rejects ADCU 37 62: it has no remote setpoint in counts",
-                                   "Pressure barA failed: ADCU 2 7 answered \"A ?\"",
-                                   "The controller rejects ADCU 2 7: it has no pressure unit",
-                                   "full scale unknown (reply: \"A ?\"); its flows are left out",
-                               }));
-        } else {
-            EXPECT_TRUE(seen.Report.Condition.isEmpty());
-            EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
-            EXPECT_GT(seen.DeviceStatus.MaxFlowgpm, 0);
-        }
+        EXPECT_TRUE(notices.filter(QStringLiteral("full scale read: ")).size() == 1) << notices.join(u'\n').toStdString();
         Stop(*thread);
     }
+}
+
+TEST_F(ControllerThreadTest, StatusCodesAreShownAndLoggedButNeverHoldTheSetpointBack)
+{
+    auto thread = MakeThread();
+    thread->GUIOut.DeviceStatus.GasID = 8;
+    thread->start();
+    ASSERT_TRUE(Readings(*thread, 1));
+    ControllerFaults faults;
+    faults.StatusCodes = {QStringLiteral("LCK")};
+    simulator->SetFaults(faults);
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Codes == QStringLiteral("LCK"); }, 5000));
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
+    ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 32000; }, 5000)) << "LCK holds nothing back";
+    EXPECT_TRUE(thread->GUIIn.Report.Condition.isEmpty());
+
+    faults.StatusCodes = {QStringLiteral("HLD"), QStringLiteral("LCK")};
+    simulator->SetFaults(faults);
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Codes == QStringLiteral("HLD LCK"); }, 5000));
+    EXPECT_EQ(thread->GUIIn.Report.Condition, QStringLiteral("not following its setpoint (HLD)"));
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 25;
+    ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 16000; }, 5000));
+    const QStringList notices = thread->GUIIn.Report.Notices;
+    EXPECT_EQ(notices.filter(QStringLiteral("status codes LCK (LCK: Display buttons are disabled.)")).size(), 1)
+        << notices.join(u'\n').toStdString();
+    EXPECT_EQ(notices.filter(QStringLiteral("status codes HLD LCK (HLD: ")).size(), 1);
+    Stop(*thread);
 }
 
 TEST(SimulatedControllerThread, InventsReadingsAndEndsOnTheFirstStopRequest)

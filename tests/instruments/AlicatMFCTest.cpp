@@ -43,6 +43,8 @@ protected:
         driver.COM().SetReadoutTimeoutMS(FastInstruments::AnswerBoundMS);
         driver.SetDeviceID(u'A');
         driver.Role = QStringLiteral("A");
+        // As a 10v20 that answered VE: the tests below that learn a profile start again.
+        driver.Profile.Firmware = ParseFirmwareVersion(QStringLiteral("A   10v20.0-R24"));
     }
 
     // A silent controller owes no answer, so the driver's read-out is short while it is silent.
@@ -98,98 +100,177 @@ TEST_F(AlicatMFCTest, SendASCIIAddsACarriageReturnAndTheDurationToTheStatus)
     }
 }
 
-TEST_F(AlicatMFCTest, InitializeSendsTheSevenCommandsAndSucceedsOnAGoodController)
+TEST_F(AlicatMFCTest, InitializeLearnsTheProfileAndSendsTheSetUpTheFirmwareTakes)
 {
     EXPECT_TRUE(mfc.Initialize(TAlicatInitialize::TAIBlendorDampor));
-    const QList<QByteArray> expected = {"A", "", "AFACTORY RESTORE ALL", "", "ALSS U", "", "ASPUE 0", "",
-                                        "ADCU 37 62", "", "ADCU 2 7", "", "A0", ""};
+    const QList<QByteArray> expected = {"AVE", "A??M*", "A", "", "AFACTORY RESTORE ALL", "", "ALSS U", "", "ASPUE 0", "",
+                                        "ADCU 37 62", "", "ADCU 2 7", "", "A0", "", "A??D*", "ADCU 5", "ADCU 37"};
     EXPECT_EQ(host.ReceivedLines(), expected);
     EXPECT_EQ(controller->SetpointCounts(), 0);
+    EXPECT_EQ(mfc.Profile.Firmware.Text, QStringLiteral("10v20.0-R24"));
+    EXPECT_EQ(mfc.Profile.Serial, QStringLiteral("142001"));
+    EXPECT_EQ(mfc.Profile.MassFlowUnit.Label, QStringLiteral("count"));
+    EXPECT_EQ(mfc.Profile.SetpointUnit.Label, QStringLiteral("count"));
+    EXPECT_TRUE(mfc.InitializeReport.isEmpty()) << mfc.InitializeReport.join(u'\n').toStdString();
 
     host.ClearReceivedLines();
     EXPECT_FALSE(mfc.Initialize(static_cast<TAlicatInitialize>(1)));
     EXPECT_TRUE(host.ReceivedLines().isEmpty());
 }
 
-TEST_F(AlicatMFCTest, InitializeAgainstAControllerAnsweringAUReportsTheThreeMismatches)
+TEST_F(AlicatMFCTest, InitializeSendsNothingOnAGuessToAControllerThatHidesItsFirmware)
 {
     FixedReply("A U");
-    LogCapture log(QStringLiteral("MFC"));
     EXPECT_FALSE(mfc.Initialize(TAlicatInitialize::TAIBlendorDampor));
-    EXPECT_EQ(host.ReceivedLines().count(""), 7); // all seven sent regardless
-
-    QString report;
-    for (const QString& line : log.Lines()) {
-        if (line.contains(QStringLiteral("failed:")))
-            report = line;
-    }
-    const QRegularExpression block(QStringLiteral("^Factory reset failed:\r\n\rDuration: \\d\\d:\\d\\d\\d\r\nA U\r\n"));
-    EXPECT_TRUE(block.match(report).hasMatch()) << report.toStdString();
-    const qsizetype factory = report.indexOf(QStringLiteral("Factory reset failed:"));
-    const qsizetype count = report.indexOf(QStringLiteral("Remote setpoint mode:count failed:"));
-    const qsizetype pressure = report.indexOf(QStringLiteral("Pressure barA failed:"));
-    EXPECT_TRUE(factory >= 0 && factory < count && count < pressure) << report.toStdString();
-    EXPECT_FALSE(report.contains(QStringLiteral("Remote control failed:")));
-    EXPECT_TRUE(report.endsWith(QStringLiteral("\r\n")));
+    EXPECT_TRUE(mfc.InitializeAnswered());
+    for (const char* step : {"AFACTORY RESTORE ALL", "ALSS U", "ASPUE 0", "ADCU 37 62", "ADCU 2 7"})
+        EXPECT_FALSE(host.ReceivedLines().contains(step)) << step;
+    EXPECT_EQ(mfc.InitializeReport.first(), QStringLiteral("The controller does not tell its firmware version (VE "
+                                                           "answered \"A U\"): the set-up commands that depend on it "
+                                                           "are not sent"));
+    EXPECT_TRUE(mfc.InitializeReport.contains(QStringLiteral("Not sent: ADCU 37 62 (firmware unknown; it needs 10v05 or "
+                                                             "later): its setpoint is read back in its flow unit")));
+    EXPECT_TRUE(mfc.InitializeReport.contains(QStringLiteral("The data frame description is unreadable (no description "
+                                                             "header): \"A U\"")));
+    EXPECT_EQ(mfc.FlowCondition(), FlowUnitUnknownCondition);
 }
 
-TEST_F(AlicatMFCTest, InitializeTellsWhichStepsOlderFirmwareRejects)
+TEST_F(AlicatMFCTest, InitializeTellsWhichStepsEachFirmwareLacksOrRejects)
 {
-    // Older firmware has neither the count setpoint nor the pressure unit command.
-    auto old = std::make_shared<ControllerSimulator>(ControllerSimulatorOptions{.OldFirmware = true});
-    SimulatorHost oldHost(old);
-    ASSERT_TRUE(oldHost.IsOpen());
-    TAlicatMFC driver;
-    driver.COM().SetPort(oldHost.PortPath().toLocal8Bit());
-    EXPECT_FALSE(driver.Initialize(TAlicatInitialize::TAIBlendorDampor));
-    EXPECT_EQ(driver.InitializeReport, (QStringList{
-                                           "Remote setpoint mode:count failed: ADCU 37 62 answered \"A ?\"",
-                                           "The controller rejects ADCU 37 62: it has no remote setpoint in counts",
-                                           "Pressure barA failed: ADCU 2 7 answered \"A ?\"",
-                                           "The controller rejects ADCU 2 7: it has no pressure unit",
-                                       }));
-
-    // A reply that is not the expected one but no rejection names no missing capability.
-    FixedReply("A U");
-    EXPECT_FALSE(mfc.Initialize(TAlicatInitialize::TAIBlendorDampor));
-    EXPECT_EQ(mfc.InitializeReport.size(), 3);
-    EXPECT_EQ(mfc.InitializeReport.first(),
-              QStringLiteral("Factory reset failed: AFACTORY RESTORE ALL answered \"A U\""));
+    // A 10v20 that rejects the unit commands, and two recorded generations before 10v05.
+    auto script = std::make_shared<ScriptedProtocol>();
+    auto tenV20 = std::make_shared<ControllerSimulator>();
+    script->SetScript([tenV20](const QByteArray& line) -> std::optional<SimulatorReply> {
+        if (line.startsWith("ADCU"))
+            return SimulatorReply{"A ?\r"};
+        return tenV20->Answer(line);
+    });
+    const auto generation = [](const char* firmware) {
+        QStringList lines;
+        for (const auto& [command, loss] : {std::pair{"AFACTORY RESTORE ALL", "the controller keeps the settings it has"},
+                                            {"ALSS U", "its setpoint source stays as set on the controller"},
+                                            {"ASPUE 0", "its power-up setpoint stays as set on the controller"},
+                                            {"ADCU 37 62", "its setpoint is read back in its flow unit"},
+                                            {"ADCU 2 7", "its pressure stays in the unit it shows"}})
+            lines << QStringLiteral("Not sent: %1 (firmware %2; it needs 10v05 or later): %3")
+                         .arg(QLatin1String(command), QLatin1String(firmware), QLatin1String(loss));
+        return lines;
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<LineProtocol> protocol;
+        QStringList report;
+    } cases[] = {
+        {"10v20 rejecting DCU", script,
+         {"Remote setpoint mode:count failed: ADCU 37 62 answered \"A ?\"",
+          "The controller rejects ADCU 37 62: it has no remote setpoint in counts",
+          "Pressure barA failed: ADCU 2 7 answered \"A ?\"", "The controller rejects ADCU 2 7: it has no pressure unit"}},
+        {"8v17", std::make_shared<ControllerSimulator>(ControllerSimulatorOptions{.Firmware = "8v17"}), generation("8v17.0-R23")},
+        {"5v12", std::make_shared<ControllerSimulator>(ControllerSimulatorOptions{.Firmware = "5v12"}), generation("5v12.0-R22")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorHost other(c.protocol);
+        ASSERT_TRUE(other.IsOpen());
+        TAlicatMFC driver;
+        PrepareDriver(driver);
+        driver.COM().SetPort(other.PortPath().toLocal8Bit());
+        driver.Initialize(TAlicatInitialize::TAIBlendorDampor);
+        EXPECT_EQ(driver.InitializeReport, c.report);
+    }
 
     ControllerFaults silent;
     silent.NoReply = true;
     Fault(silent);
     EXPECT_FALSE(mfc.Initialize(TAlicatInitialize::TAIBlendorDampor));
-    EXPECT_EQ(mfc.InitializeReport.size(), 5);
-    EXPECT_EQ(mfc.InitializeReport.last(), QStringLiteral("Pressure barA failed: ADCU 2 7 got no reply (") + kTimeout + u')');
+    EXPECT_FALSE(mfc.InitializeAnswered());
+    EXPECT_TRUE(mfc.InitializeReport.isEmpty()) << "nothing to name before the controller answers";
+}
 
-    Fault({});
-    EXPECT_TRUE(mfc.Initialize(TAlicatInitialize::TAIBlendorDampor));
-    EXPECT_TRUE(mfc.InitializeReport.isEmpty());
+TEST_F(AlicatMFCTest, EveryFirmwareGivesTheFlowAtHalfScaleThroughItsProfile)
+{
+    // Nitrogen at 50 %: a 500 SCCM and a 200 SLPM controller, the true full scale in grams per
+    // minute at Alicat's standard conditions (25 °C, 1.01325 bar).
+    const double nitrogen = 28.0134;
+    const auto grams = [&](double sccm) { return 1.01325e5 * sccm * 1e-6 * nitrogen / (8.314462618 * 298.15); };
+    const struct {
+        const char* firmware;
+        double fullScale_sccm;
+    } cases[] = {{"counts", 500}, {"10v20", 500}, {"8v17", 200000}, {"6v21", 200000}, {"5v12", 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        auto simulated = std::make_shared<ControllerSimulator>(
+            ControllerSimulatorOptions{.FullScale = c.fullScale_sccm, .TimeScale = 0, .Firmware = c.firmware});
+        SimulatorHost other(simulated);
+        TAlicatMFC driver;
+        PrepareDriver(driver);
+        driver.COM().SetPort(other.PortPath().toLocal8Bit());
+        driver.Initialize(TAlicatInitialize::TAIBlendorDampor);
+        TAlicatData wish;
+        wish.GasID = 8;
+        wish.Setpoint_pct = 50;
+        driver.ChangeGas(wish);
+        EXPECT_TRUE(driver.FlowCondition().isEmpty()) << driver.Profile.Summary().toStdString();
+        EXPECT_TRUE(driver.ApplySetpoint_pct(wish)) << driver.SetpointRefusal.toStdString();
+        EXPECT_EQ(simulated->SetpointCounts(), 32000);
+        TAlicatData reading;
+        ASSERT_TRUE(driver.ReadStatus(reading));
+        ASSERT_TRUE(reading.FlowKnown);
+        EXPECT_NEAR(reading.FlowRate_mass / 640, 50, 0.5);
+        EXPECT_NEAR(reading.SetpointFromDevice / 640, 50, 0.5);
+        EXPECT_NEAR(driver.MaxFlow_gpm / grams(c.fullScale_sccm), 1, 0.005);
+    }
+}
+
+TEST_F(AlicatMFCTest, AControllerReportingAnUnknownUnitGivesNoFlow)
+{
+    auto script = std::make_shared<ScriptedProtocol>();
+    auto tenV20 = std::make_shared<ControllerSimulator>(ControllerSimulatorOptions{.TimeScale = 0, .Firmware = "10v20"});
+    script->SetScript([tenV20](const QByteArray& line) -> std::optional<SimulatorReply> {
+        if (line == "ADCU 5")
+            return SimulatorReply{"A 99 furlong/fortnight\r"};
+        return tenV20->Answer(line);
+    });
+    SimulatorHost other(script);
+    TAlicatMFC driver;
+    PrepareDriver(driver);
+    driver.COM().SetPort(other.PortPath().toLocal8Bit());
+    driver.Initialize(TAlicatInitialize::TAIBlendorDampor);
+    EXPECT_TRUE(driver.InitializeReport.contains(QStringLiteral("The controller reports its mass flow in a unit this "
+                                                                "program does not know (\"furlong/fortnight\"): flow unit unknown")));
+    TAlicatData wish;
+    wish.GasID = 8;
+    driver.ChangeGas(wish);
+    EXPECT_EQ(driver.FlowCondition(), FlowUnitUnknownCondition);
+    TAlicatData reading;
+    ASSERT_TRUE(driver.ReadStatus(reading));
+    EXPECT_FALSE(reading.FlowKnown);
+    EXPECT_EQ(reading.FlowRate_mass, 0);
 }
 
 TEST_F(AlicatMFCTest, FullScaleIsKnownOnlyWhenTheControllerReportsAPositiveOne)
 {
     EXPECT_FALSE(mfc.FullScaleAsked);
+    ASSERT_TRUE(mfc.Initialize(TAlicatInitialize::TAIBlendorDampor));
     const struct {
         QByteArray reply;
         bool known;
     } cases[] = {
-        {"A ?", false},            // rejected by older firmware
-        {"A 0.0000 0 ---", false}, // or answered with nothing
-        {"A 0.057252 67 g/m", true},
+        {"A ?", false},               // rejected
+        {"A 0.0000 0 ---", false},    // or answered with nothing
+        {"A +500.00 12 SCCM", true},
+        {"A +64000 62 count", false}, // counts are no full scale
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
-        TAlicatMFC driver;
-        PrepareDriver(driver);
         FixedReply(c.reply);
         TAlicatData wanted;
-        wanted.GasID = 8;
-        driver.ChangeGas(wanted);
-        EXPECT_TRUE(driver.FullScaleAsked);
-        EXPECT_EQ(driver.FullScaleKnown(), c.known);
-        EXPECT_EQ(driver.FullScaleReply, QString::fromLatin1(c.reply));
+        wanted.GasID = mfc.GasID == 8 ? 9 : 8;
+        mfc.Profile.FullScale = 0;
+        mfc.ChangeGas(wanted);
+        EXPECT_TRUE(mfc.FullScaleAsked);
+        EXPECT_EQ(mfc.FlowCondition().isEmpty(), c.known);
+        EXPECT_EQ(mfc.FullScaleReply, QString::fromLatin1(c.reply));
     }
 }
 
@@ -202,8 +283,8 @@ TEST_F(AlicatMFCTest, ChangeGasKeepsToTheGasTableBounds)
     } cases[] = {
         {-1, false, {}},
         {211, false, {}},
-        {0, true, {"AG 0", "AFPF 37 67"}},
-        {210, true, {"AG 210", "AFPF 37 67"}},
+        {0, true, {"AG 0", "AFPF 5"}},
+        {210, true, {"AG 210", "AFPF 5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gas);
@@ -225,41 +306,42 @@ TEST_F(AlicatMFCTest, ChangeGasSendsOnlyWhenTheWantedGasChanges)
     data.GasID = 8;
     EXPECT_TRUE(mfc.ChangeGas(data));
     EXPECT_TRUE(mfc.ChangeGas(data));
-    EXPECT_EQ(host.ReceivedLines(), (QList<QByteArray>{"AG 8", "AFPF 37 67"}));
+    EXPECT_EQ(host.ReceivedLines(), (QList<QByteArray>{"AG 8", "AFPF 5"}));
     EXPECT_EQ(controller->GasNumber(), 8);
-    // 50 SCCM of nitrogen in grams per minute, as the full-scale query asks for it.
-    EXPECT_DOUBLE_EQ(mfc.MaxFlow_gpm, 0.057252);
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Max flow: 0.057252 g/m")));
+    // 50 SCCM of nitrogen in grams per minute at 25 °C and 1.01325 bar.
+    EXPECT_NEAR(mfc.MaxFlow_gpm, 0.057252, 1e-6);
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Max flow: 50 SCCM"))) << log.Lines().join(u'|').toStdString();
 
     data.GasID = 1;
     EXPECT_TRUE(mfc.ChangeGas(data));
-    EXPECT_EQ(host.ReceivedLines().mid(2), (QList<QByteArray>{"AG 1", "AFPF 37 67"}));
+    EXPECT_EQ(host.ReceivedLines().mid(2), (QList<QByteArray>{"AG 1", "AFPF 5"}));
     EXPECT_EQ(mfc.GasID, 1);
 }
 
 TEST_F(AlicatMFCTest, ChangeGasTriesThreeTimesAndKeepsTheFullScaleOnAnUnreadableAnswer)
 {
-    mfc.MaxFlow_gpm = 20;
+    mfc.Profile.FullScale = 20;
+    mfc.Profile.FullScaleUnit = FlowUnitFromLabel(QStringLiteral("g/m"));
     ControllerFaults silent;
     silent.NoReply = true;
     Fault(silent);
     TAlicatData data;
     data.GasID = 5;
     EXPECT_FALSE(mfc.ChangeGas(data));
-    EXPECT_EQ(host.ReceivedLines(), (QList<QByteArray>{"AG 5", "AG 5", "AG 5", "AFPF 37 67"}));
+    EXPECT_EQ(host.ReceivedLines(), (QList<QByteArray>{"AG 5", "AG 5", "AG 5", "AFPF 5"}));
     EXPECT_EQ(mfc.GasID, -1);
     EXPECT_DOUBLE_EQ(mfc.MaxFlow_gpm, 20.0);
 
     // The gas command's reply is not examined; only the full-scale answer is read.
     const struct {
         QByteArray reply;
-        double maxFlow;
+        double fullScale;
     } answers[] = {
         {"A 75.50 12 SCCM", 75.5},
         {"A 5O.00 12 SCCM", 75.5},
-        {"A  50.00 12 SCCM", 75.5},
-        {"A 50.00 12", 75.5},
-        {"A 1000 12 SLPM", 1000},
+        {"A  50.00 12 SCCM", 50},
+        {"A 60.00 12", 50},
+        {"A 1000 7 SLPM", 1000},
     };
     for (const auto& a : answers) {
         SCOPED_TRACE(a.reply.toStdString());
@@ -267,7 +349,7 @@ TEST_F(AlicatMFCTest, ChangeGasTriesThreeTimesAndKeepsTheFullScaleOnAnUnreadable
         data.GasID = mfc.GasID == 6 ? 7 : 6;
         EXPECT_TRUE(mfc.ChangeGas(data));
         EXPECT_EQ(mfc.GasID, data.GasID);
-        EXPECT_DOUBLE_EQ(mfc.MaxFlow_gpm, a.maxFlow);
+        EXPECT_DOUBLE_EQ(mfc.Profile.FullScale, a.fullScale);
     }
 }
 
@@ -323,6 +405,11 @@ TEST_F(AlicatMFCTest, SetpointIsSentInCountsRoundedHalfToEven)
 
 TEST_F(AlicatMFCTest, ReadStatusFollowsTheControllerAsTheFlowSettles)
 {
+    // The simulator's counts display, as the profile learns it.
+    mfc.Profile.MassFlowUnit = mfc.Profile.SetpointUnit = FlowUnitFromLabel(QStringLiteral("count"));
+    TAlicatData air;
+    air.GasID = 0;
+    ASSERT_TRUE(mfc.ChangeGas(air));
     TAlicatData wish;
     wish.Setpoint_pct = 50;
     ASSERT_TRUE(mfc.ApplySetpoint_pct(wish));

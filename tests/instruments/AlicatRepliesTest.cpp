@@ -78,38 +78,6 @@ TEST(AlicatRepliesTest, StatusLinesFromRealAndBrokenReplies)
     EXPECT_FALSE(ParseAlicatStatusLine("A +1 +2 +3 +4 +5 N2").HasTotalizer);
 }
 
-TEST(AlicatRepliesTest, FullScaleNeedsExactlyFourBlankSeparatedFields)
-{
-    using Kind = AlicatFullScale::Kind;
-    const struct {
-        QString reply;
-        Kind kind;
-        double value;
-        QString unit;
-    } cases[] = {
-        {"A 50.00 12 SCCM", Kind::Read, 50.0, "SCCM"},
-        {"A 1000 12 SLPM", Kind::Read, 1000.0, "SLPM"},
-        {"A  50.00 12 SCCM", Kind::NotFourFields, 0, ""},
-        {"A 50.00 12", Kind::NotFourFields, 0, ""},
-        {"A 50.00 12 SCCM extra", Kind::NotFourFields, 0, ""},
-        {"A ?", Kind::NotFourFields, 0, ""},
-        {"", Kind::NotFourFields, 0, ""},
-        {"A 50,00 12 SCCM", Kind::NotANumber, 0, "SCCM"},
-        {"A 5O.00 12 SCCM", Kind::NotANumber, 0, "SCCM"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reply.toStdString());
-        const AlicatFullScale fullScale = ParseAlicatFullScale(c.reply);
-        EXPECT_EQ(fullScale.kind, c.kind);
-        if (c.kind == Kind::Read) {
-            EXPECT_DOUBLE_EQ(fullScale.Value, c.value);
-        }
-        if (c.kind != Kind::NotFourFields) {
-            EXPECT_EQ(fullScale.UnitText, c.unit);
-        }
-    }
-}
-
 TEST(AlicatRepliesTest, ErrorsListsDescriptionsInCodeOrderWithoutTrailingLineBreak)
 {
     TAlicatData data;

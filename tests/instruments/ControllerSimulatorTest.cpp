@@ -21,8 +21,9 @@ TEST(ControllerSimulatorTest, AnswersLikeTheControllerTheDriverExpects)
         QByteArray reply;
     } cases[] = {
         {"A??M5", "A M05 Serial Number 150123\r"},
-        {"AFPF 37 67", "A 0.002948 67 g/m\r"}, // 2.5 SCCM of Air, in grams per minute
-        {"AFPF 37 12", "A 2.50 12 SCCM\r"},
+        {"AFPF 5", "A +2.50 12 SCCM\r"}, // a counts display gives its full scale in SCCM
+        {"AVE", "A   10v20.0-R24 Jan  9 2025,15:04:07\r"},
+        {"ADCU 5", "A 62 count\r"},
         {"AFACTORY RESTORE ALL", "A Factory values have been restored.\r"},
         {"ALSS U", "A U\r"},
         {"ASPUE 0", "A U\r"},
@@ -108,20 +109,27 @@ TEST(ControllerSimulatorTest, StatusLayoutsReadAsTheDriverReadsThem)
 
 TEST(ControllerSimulatorTest, FirmwareUnitIdAndLetterCase)
 {
-    ControllerSimulator old(ControllerSimulatorOptions{.OldFirmware = true});
+    // The recorded generations (see SimulatedFirmwareRows for the sources).
+    ControllerSimulator old(
+        ControllerSimulatorOptions{.FullScale = 500, .TimeScale = 0, .Layout = ControllerStatusLayout::NoTotalizer, .Firmware = "5v12"});
     const struct {
         QByteArray line;
         QByteArray reply;
     } oldCases[] = {
-        {"AFPF 37 67", "A ?\r"},
-        {"ADCU 37 62", "A ?\r"},
-        {"ADCU 2 7", "A ?\r"},
-        {"ALSS U", "A U\r"},
+        {"AVE", "A   5v12.0-R22\r"},
+        {"AFPF 5", "A ?\r"},
+        {"ADCU 37 62", "A +032768\r"},
         {"A??M5", "A M05 Serial Number 142001\r"},
+        {"A32000", "A +014.70 +025.00 +0250.0 +0250.0 0250.0 Air\r"},
+        {"ALSS U", "A +014.70 +025.00 +0250.0 +0250.0 0250.0 Air LCK\r"}, // "L..." locks the display
     };
     for (const auto& c : oldCases)
         EXPECT_EQ(Reply(old, c.line), c.reply) << c.line.toStdString();
-    EXPECT_TRUE(Reply(old, "A").startsWith("A +014.70 ")); // pressure stays in psia
+    ControllerSimulator eight(ControllerSimulatorOptions{.FullScale = 200000, .Firmware = "8v17"});
+    EXPECT_EQ(Reply(eight, "AFPF 5"), "A +200.00 7 SLPM\r");
+    EXPECT_EQ(Reply(eight, "ADCU 37 62"), "A ?\r");
+    EXPECT_TRUE(Reply(eight, "A??D*").contains("A D05 005 Mass Flow                  s decimal     7/2 007 02 SLPM\r"));
+    EXPECT_EQ(Reply(eight, "A??M*").count('\r'), 10);
 
     ControllerSimulator unitB(ControllerSimulatorOptions{.UnitID = 'B'});
     const struct {

@@ -86,8 +86,8 @@ TEST(SimulatorLineEnds, BothInstrumentsAnswerEveryCommandWhateverTheLineEnd)
         QByteArray replyEnd;
         QByteArray replies;
     } instruments[] = {
-        {"controller", [] { return std::make_shared<ControllerSimulator>(); }, {"A??M5", "a??m5", "AFPF 37 12"}, "\r",
-         "A M05 Serial Number 142001\rA M05 Serial Number 142001\rA 50.00 12 SCCM\r"},
+        {"controller", [] { return std::make_shared<ControllerSimulator>(); }, {"A??M5", "a??m5", "AFPF 5"}, "\r",
+         "A M05 Serial Number 142001\rA M05 Serial Number 142001\rA +50.00 12 SCCM\r"},
         {"pump", [] { return std::make_shared<PumpSimulator>(); }, {"/1?22", "/1Q", "/1?2"}, "\r\n",
          "/0`255\x03\r\n/0`\x03\r\n/0`6000\x03\r\n"},
     };

@@ -252,7 +252,7 @@ TEST_F(EngineTickTest, ControllerWithoutFullScaleShowsNoFlowAndItsRowAndLogSayWh
     device.ControlMode = dcmDirect;
     device.Setpoint_pct = 40;
     device.FlowUnitUser.GasFlowValue = 0.5; // the last reading it had
-    worker.GUIIn.FullScaleUnknown = true;
+    worker.GUIIn.FlowUnknown = true;
     worker.GUIIn.Report.Condition = FullScaleUnknownCondition;
     worker.GUIIn.Report.Notices = {QStringLiteral("full scale unknown (reply: \"A ?\"); its flows are left out")};
     NewReading(worker, 32000, 0);
@@ -274,7 +274,7 @@ TEST_F(EngineTickTest, ControllerWithoutFullScaleShowsNoFlowAndItsRowAndLogSayWh
 
     // Each notice is logged once; when the full scale arrives the row shows the mode again.
     clock->AdvanceMs(4000);
-    worker.GUIIn.FullScaleUnknown = false;
+    worker.GUIIn.FlowUnknown = false;
     worker.GUIIn.Report.Condition.clear();
     NewReading(worker, 32000, 2);
     window->MemoMain().Clear();

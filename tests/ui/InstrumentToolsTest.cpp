@@ -7,6 +7,7 @@
 #include "tools/ControllerSimulator.h"
 #include "tools/PumpSimulator.h"
 #include "tools/SimulatorHost.h"
+#include "../instruments/InstrumentTestSupport.h"
 
 #include <QElapsedTimer>
 #include <cstdint>
@@ -233,7 +234,7 @@ TEST_F(InstrumentToolsTest, WaitThatRunsOutEndsTheActionWithoutAMessage)
     EXPECT_FALSE(NonEmptyLines(host).contains("/1V4000IA24000R"));
 }
 
-TEST_F(InstrumentToolsTest, InitializeSendsTheSequenceEvenToASilentController)
+TEST_F(InstrumentToolsTest, InitializeSendsASilentControllerNothingThatDependsOnItsFirmware)
 {
     const auto controller = std::make_shared<ControllerSimulator>();
     ControllerFaults silent;
@@ -245,23 +246,34 @@ TEST_F(InstrumentToolsTest, InitializeSendsTheSequenceEvenToASilentController)
 
     InitializeDeviceTool(Device(dtMFCB, port), fWindow);
 
-    EXPECT_EQ(NonEmptyLines(host), (QList<QByteArray>{"A", "AFACTORY RESTORE ALL", "ALSS U", "ASPUE 0", "ADCU 37 62",
-                                                      "ADCU 2 7", "A0"}));
-    // Seven exchanges of 150 ms read-out each; the message log names each checked step that
-    // got no answer.
-    const QString noReply = QStringLiteral(" got no reply (Timeout while waiting for response, exiting)");
+    // Without the firmware version the set-up commands would be sent on a guess.
+    EXPECT_EQ(NonEmptyLines(host), (QList<QByteArray>{"AVE", "A??M*", "A", "A0"}));
     EXPECT_EQ(fWindow.Events, (QStringList{
                                   "lock",
                                   "message: Clicking OK will start initialization of MFC device.",
                                   "progress: Initializing " + port + ": working, may take up to 2 s",
-                                  "progress: Factory reset failed: AFACTORY RESTORE ALL" + noReply,
-                                  "progress: Remote control failed: ALSS U" + noReply,
-                                  "progress: Remote control failed: ASPUE 0" + noReply,
-                                  "progress: Remote setpoint mode:count failed: ADCU 37 62" + noReply,
-                                  "progress: Pressure barA failed: ADCU 2 7" + noReply,
                                   "message: Initialization done.",
                                   "unlock",
                               }));
+}
+
+TEST_F(InstrumentToolsTest, InitializeNamesTheStepsAControllerRejects)
+{
+    const auto controller = std::make_shared<ControllerSimulator>();
+    auto rejecting = std::make_shared<ScriptedProtocol>();
+    rejecting->SetScript([controller](const QByteArray& line) -> std::optional<SimulatorReply> {
+        if (line.startsWith("ADCU 2"))
+            return SimulatorReply{"A ?\r"};
+        return controller->Answer(line);
+    });
+    SimulatorHost host(rejecting);
+    ASSERT_TRUE(host.IsOpen());
+
+    InitializeDeviceTool(Device(dtMFCB, host.PortPath()), fWindow);
+
+    EXPECT_TRUE(fWindow.Events.contains(QStringLiteral("progress: Pressure barA failed: ADCU 2 7 answered \"A ?\"")))
+        << fWindow.Events.join(u'\n').toStdString();
+    EXPECT_TRUE(fWindow.Events.contains(QStringLiteral("progress: The controller rejects ADCU 2 7: it has no pressure unit")));
 }
 
 TEST_F(InstrumentToolsTest, InitializeRefusesRunningDevicesAndHasNothingForOthers)

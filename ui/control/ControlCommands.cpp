@@ -180,7 +180,7 @@ QJsonObject ControlCommands::Reading(const TDeviceInfo& device)
         for (int code = 0; code < AlicatErrorCount; ++code)
             if (device.LastHandledCodes.Contains(TAlicatError(code)))
                 codes << AlicatErrorName(TAlicatError(code));
-        const bool flow = device.LastHandled > 0 && !device.ThreadMFC->GUIIn.FullScaleUnknown;
+        const bool flow = device.LastHandled > 0 && !device.ThreadMFC->GUIIn.FlowUnknown;
         reading.insert(QStringLiteral("time"), TimeValue(device.LastHandled));
         reading.insert(QStringLiteral("flow"), flow ? QJsonValue(device.FlowUnitUser.GasFlowValue) : QJsonValue());
         reading.insert(QStringLiteral("unit"), device.FlowUnitUser.Name);
