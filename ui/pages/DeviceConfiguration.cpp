@@ -6,12 +6,9 @@
 #include "ui/pages/SegmentRun.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace {
-
-constexpr std::array<double, 12> SyringeSizes_uL = {12.5, 25, 50, 100, 125, 250, 500, 1000, 1250, 2500, 5000, 12500};
 
 // The pump doses at most 25 syringe volumes a minute.
 constexpr double StrokesPerMinute = 25;
@@ -66,11 +63,6 @@ QString ChangeNeedingStop(const TDeviceInfo& before, const TDeviceInfo& after)
 }
 
 } // namespace
-
-bool IsValidSyringeSize(double Size_uL)
-{
-    return std::find(SyringeSizes_uL.begin(), SyringeSizes_uL.end(), Size_uL) != SyringeSizes_uL.end();
-}
 
 bool DeviceDetailsCode(const TConfigureValues& Controls, TDeviceInfo& aDevInfo,
                        const std::function<void(const QString&)>& MM)
