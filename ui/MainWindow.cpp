@@ -15,6 +15,7 @@
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/BenchSetupFiles.h"
 #include "ui/CommandLine.h"
 #include "ui/DataTable.h"
 #include "ui/DataTableLines.h"
@@ -64,6 +65,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -392,8 +394,10 @@ void TGUIF::BuildMenus()
 
     // Alt and the underlined letter opens each menu.
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Save software state"))->setEnabled(false);
-    file->addAction(QStringLiteral("Load software state"))->setEnabled(false);
+    connect(file->addAction(QStringLiteral("Save software state…")), &QAction::triggered, this,
+            &TGUIF::SaveSoftwareStateClick);
+    connect(file->addAction(QStringLiteral("Load software state…")), &QAction::triggered, this,
+            &TGUIF::LoadSoftwareStateClick);
 
     QMenu* preferences = bar->addMenu(QStringLiteral("&Preferences"));
     QMenu* timeUnit = preferences->addMenu(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Time Unit"));
@@ -529,6 +533,8 @@ void TGUIF::FormCreate()
     for (const QString& problem : DataFolders::Prepare())
         MM(problem);
     RestoreLayout();
+    fOfferedSetUp = EarlierSetUpPath();
+    QTimer::singleShot(0, this, [this] { RunReportingErrors([this] { OfferEarlierSetUp(); }); });
 }
 
 QString TGUIF::Caption()
@@ -743,8 +749,14 @@ void TGUIF::ShowHelpOfFocusedControl()
 
 void TGUIF::CloseBySignal(int signal)
 {
-    MM(QStringLiteral("Closing on ") + CloseOnSignal::SignalName(signal));
+    // Nobody may be at the window to confirm a box from here on.
     fClosingBySignal = true;
+    if (fClosing) {
+        MM(CloseOnSignal::SignalName(signal)
+           + QStringLiteral(" during the shut-down: it runs to its end (SIGKILL ends the program at once)"));
+        return;
+    }
+    MM(QStringLiteral("Closing on ") + CloseOnSignal::SignalName(signal));
     // Ends every event loop that runs, a modal message's too; not when a close already runs,
     // which ends the program itself.
     if (close() && QThread::currentThread()->loopLevel() > 0)
@@ -866,6 +878,7 @@ void TGUIF::Searchdevices1Click()
 {
     Readings().PublishEvent(QStringLiteral("search"));
     ::Searchdevices1Click(*this);
+    OfferEarlierSetUp();
 }
 
 void TGUIF::ResetDevicesClick()
@@ -883,8 +896,12 @@ void TGUIF::FormClose()
     SaveLayout();
     // No script acts on the devices while they are brought to rest.
     CloseControlSocket();
+    SaveClosingSetUp();
     FlowDataSave(true, QStringLiteral("OnClose"));
     const QString notice = TerminateThreads(*this, ShutdownTimeout_s, AfterShutdown::EndProgram);
+    // Whoever closed the program (a logout's script, a service manager) reads its error output.
+    if (!notice.isEmpty())
+        std::fprintf(stderr, "Tessaly: %s\n", notice.toLocal8Bit().constData());
     // A box would hold the program open after a logout or a system shut-down until the system
     // kills it; the message log and its file keep the notice instead.
     if (!notice.isEmpty() && fClosingBySignal)

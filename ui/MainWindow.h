@@ -6,6 +6,7 @@
 #include "devices/DeviceInfo.h"
 #include "devices/WindowPort.h"
 #include "ui/LedStrip.h" // DeviceLed, complete for AddLedForThread's covariant return
+#include "ui/pages/BenchSetupApply.h"
 #include "ui/pages/DevicePagesWindow.h"
 
 #include <QMainWindow>
@@ -139,6 +140,17 @@ public:
     // "Export data table as CSV…".
     void ExportDataTableClick();
 
+    // The bench set-up (MainWindowSetUp.cpp). SaveBenchSetUp writes the devices' set-up and
+    // the Mixtures recipe to path: the failure, empty on success. LoadBenchSetUp applies the
+    // set-up at path, or gives the refusal (nothing applied). The menu entries ask for the file.
+    QString SaveBenchSetUp(const QString& path);
+    std::optional<TBenchSetupApplied> LoadBenchSetUp(const QString& path, QString& refusal);
+    void SaveSoftwareStateClick();
+    void LoadSoftwareStateClick();
+    // Asks whether to restore the set-up an earlier run saved at close, once the devices it
+    // holds are in the list.
+    void OfferEarlierSetUp();
+
     // The "Devices" menu's commands.
     void Searchdevices1Click();
     void ResetDevicesClick();
@@ -244,6 +256,7 @@ private:
     void SelectionChanged();
     // Connects the Configure, Design segments and Direct control pages to their handlers.
     void WireDevicePages();
+    void SaveClosingSetUp();
 
     DeviceListView* fDevices = nullptr;
     FlowChart* fChart = nullptr;
@@ -300,6 +313,7 @@ private:
     std::unique_ptr<ControlServer> fControlServer;
 
     QString fShownHelp;            // markup now in the tip area
+    QString fOfferedSetUp;         // the earlier run's set-up, until it has been offered
     QString fSegmentTableInputs;   // what the segment table was last built from
     bool fSelectionPending = false;
     bool fClosing = false;
