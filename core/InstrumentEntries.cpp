@@ -211,7 +211,8 @@ private:
         value = number;
     }
 
-    // An optional whole number: one of allowed, or (allowed empty) a speed code 1 to 6000.
+    // An optional whole number: one of allowed, or (allowed empty) a fill speed code from the
+    // fastest dispensing code, 1000, to 6000.
     void ReadWhole(const QString& key, const std::vector<int>& allowed, int& value)
     {
         const FieldLine* field = Optional(key);
@@ -219,13 +220,13 @@ private:
             return;
         bool read = false;
         const int number = field->value.toInt(&read);
-        const bool fits = allowed.empty() ? number >= 1 && number <= DefaultPumpMaxSpeed
+        const bool fits = allowed.empty() ? number >= 1000 && number <= DefaultPumpMaxSpeed
                                           : std::find(allowed.begin(), allowed.end(), number) != allowed.end();
         if (!read || !fits) {
             QStringList choices;
             for (int choice : allowed)
                 choices << QString::number(choice);
-            Error(field->line, key, QStringLiteral("\"%1\" is not %2").arg(field->value, allowed.empty() ? QStringLiteral("a whole number from 1 to %1").arg(DefaultPumpMaxSpeed) : choices.join(QStringLiteral(" or "))));
+            Error(field->line, key, QStringLiteral("\"%1\" is not %2").arg(field->value, allowed.empty() ? QStringLiteral("a whole number from 1000 to %1").arg(DefaultPumpMaxSpeed) : choices.join(QStringLiteral(" or "))));
             return;
         }
         value = number;

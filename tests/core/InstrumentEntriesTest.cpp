@@ -81,7 +81,7 @@ TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nfullscale = 50\n", 5, "fullscale", "unknown field"},
         {"[instrument]\nserial = 142003\ntype = MFC-A\ntype = MFC-B\nfull_scale_sccm = 50\n", 4, "type", "given twice (first at line 3)"},
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nbaud = 9600\n", 5, "baud", "\"9600\" is not 19200 or 115200"},
-        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nmax_speed = 6001\n", 5, "max_speed", "not a whole number from 1 to 6000"},
+        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nmax_speed = 6001\n", 5, "max_speed", "not a whole number from 1000 to 6000"},
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nbaud = 19200\n", 5, "baud", "not a field of a pump"},
         // Two entries of one instrument, even when one names the pump's model.
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\n\n[instrument]\ntype = Pump\nserial = PSD4 23011002\nsyringe_ul = 25\n",
