@@ -2,8 +2,9 @@
 // million points). Measures a rebuild of the reduced view of the whole week, a full redraw
 // (rebuild and paint) of the week and of a zoomed hour, and the cost of adding points at the
 // end of the run. The counter bytes_per_point_rss is the resident memory the stored points took.
-// Also: the same week with a gap every hour.
+// Also: the same week with a gap every hour, and the update of the live readouts.
 #include "ui/FlowChart.h"
+#include "ui/Readouts.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -125,6 +126,37 @@ void BM_RebuildWeekWithHourlyGaps(benchmark::State& state)
         week.chart.Redraw();
 }
 BENCHMARK(BM_RebuildWeekWithHourlyGaps)->Unit(benchmark::kMillisecond);
+
+// One reading shown on the tile of each of five devices, the figures changing each time, and
+// the tiles repainted.
+void BM_ReadoutUpdate(benchmark::State& state)
+{
+    ReadoutStrip strip;
+    std::vector<TReadout> devices;
+    for (int d = 0; d < Devices; ++d) {
+        TReadout device;
+        device.Port = QStringLiteral("/dev/ttyUSB%1").arg(d);
+        device.Color = Qt::red;
+        device.Title = QStringLiteral("MFC ") + device.Port;
+        devices.push_back(device);
+    }
+    strip.SetDevices(devices);
+    strip.resize(1000, 90);
+    strip.show();
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        for (TReadout& device : devices) {
+            device.Flow = QString::number(100 + (n++ % 1000) * 0.001, 'f', 3);
+            device.Lines = QStringLiteral("%1 % of full scale\nSetpoint 50 %").arg(n % 100);
+            strip.Update(device);
+        }
+        // The tiles repaint as the window's event loop gets to them.
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * Devices);
+}
+BENCHMARK(BM_ReadoutUpdate)->Unit(benchmark::kMicrosecond);
 
 // Points added to a device's series at the end of a week-long run, an hour (3600 points) per
 // iteration; the series is refilled to a week, untimed, once it has grown by a day.

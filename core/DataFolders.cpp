@@ -59,6 +59,8 @@ QString LogsFolder() { return DataFolder() + QStringLiteral("/Logs"); }
 
 QString SegmentProgramsFolder() { return DataFolder() + QStringLiteral("/Segment Programs"); }
 
+QString SetUpsFolder() { return DataFolder() + QStringLiteral("/Set-ups"); }
+
 QString InstrumentFilePath() { return ConfigFolder() + QStringLiteral("/instruments.ini"); }
 
 QString MakeUsable(const QString& folder)

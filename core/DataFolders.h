@@ -6,6 +6,7 @@
 //
 //   <data>/Logs               flow logs, message logs, the diagnostic log
 //   <data>/Segment Programs   the segment program files
+//   <data>/Set-ups            the bench set-ups saved at close
 //   <config>/instruments.ini  the lab's instrument file
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ QString DataFolder();
 QString ConfigFolder();
 QString LogsFolder();
 QString SegmentProgramsFolder();
+QString SetUpsFolder();
 QString InstrumentFilePath();
 
 // Creates the folder (and its parents) when missing and checks that a file can be written

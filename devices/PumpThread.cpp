@@ -5,12 +5,14 @@
 #include "core/UserMessages.h"
 #include "devices/ReadingStream.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <utility>
 
 namespace {
 
 constexpr int LibraryTopSpeed = 5800;
+
 const DiagnosticLogger& Log()
 {
     static const DiagnosticLogger log(LogCategory::ThreadPUMP);
@@ -30,6 +32,8 @@ TPSD4Thread::~TPSD4Thread()
 
 void TPSD4Thread::run()
 {
+    fApplied = Pump->LastCommand;
+    QDeadlineTimer pollDue(StatusPollMs);
     while (!ThreadOut.IsTerminated) {
         Synchronise();
         const bool stopping = ThreadIn.ToTerminate || IsAbandoned();
@@ -37,15 +41,24 @@ void TPSD4Thread::run()
             const DiagnosticQuiet quiet(fCommunication.IsLost());
             if (stopping) {
                 StopCycle();
-            } else if (ThreadIn.Command != Pump->LastCommand || fResend) {
+            } else if (ThreadIn.Command != fApplied || fResend) {
                 fResend = !ApplyCommand();
                 // A pump that does not answer or never connected refuses every command at
                 // once; pause so the worker does not spin against the window's thread.
                 if (fResend)
                     msleep(IdlePauseMs);
+                pollDue.setRemainingTime(StatusPollMs);
+            } else if (pollDue.hasExpired()) {
+                // After a failed query the next one follows the pause, so a lost port counts
+                // as lost within seconds.
+                if (PollStatus())
+                    pollDue.setRemainingTime(StatusPollMs);
+                else
+                    msleep(IdlePauseMs);
             } else {
                 msleep(IdlePauseMs);
             }
+            ReportPumpError();
         }
         for (const QString& line : std::exchange(fChanges, {}))
             Log().Send(Name + u' ' + line);
@@ -97,6 +110,7 @@ bool TPSD4Thread::ApplyCommand()
         ThreadOut.Command = QStringLiteral("TR");
         ThreadOut.DoseWanted_ulpm = 0;
         ThreadOut.DosePlanned_ulpm = 0;
+        fApplied = ThreadOut.Command;
     }
     if (!stopped || ThreadIn.Command == QStringLiteral("TR"))
         return stopped;
@@ -106,10 +120,7 @@ bool TPSD4Thread::ApplyCommand()
         ReportRefusal();
         return false;
     }
-    if (!fRefused.isEmpty()) {
-        fRefused.clear();
-        ThreadOut.Report.Condition.clear();
-    }
+    fRefused.clear();
     Log().Send(QStringLiteral("New command applied"));
     Log().Send(QStringLiteral("Old: ") + old);
     Log().Send(QStringLiteral("New: ") + ThreadIn.Command);
@@ -117,6 +128,7 @@ bool TPSD4Thread::ApplyCommand()
     ThreadOut.Command = ThreadIn.Command;
     ThreadOut.DoseWanted_ulpm = ThreadIn.DoseWanted_ulpm;
     ThreadOut.DosePlanned_ulpm = ThreadIn.DosePlanned_ulpm;
+    fApplied = ThreadOut.Command;
     return true;
 }
 
@@ -134,9 +146,32 @@ void TPSD4Thread::ReportRefusal()
         ThreadOut.SpeedLimit = LibraryTopSpeed;
         plan = QStringLiteral("; its programs are planned for a top speed of V%1 from now on").arg(LibraryTopSpeed);
     }
-    ThreadOut.Report.Condition = QStringLiteral("program refused");
     ThreadOut.Report.Notices << QStringLiteral("The pump refused the program \"%1\" with \"c\" (invalid operand)%2")
                                     .arg(fRefused, plan);
+}
+
+bool TPSD4Thread::PollStatus()
+{
+    TSerialResponse response;
+    return CountExchange(Pump->SendCommand(QStringLiteral("Q"), response, true));
+}
+
+void TPSD4Thread::ReportPumpError()
+{
+    // Only a status character the pump just sent says anything about an error.
+    if (!Pump->LastAnswerRead())
+        return;
+    const QString error = Pump->ErrorText();
+    // A pump in error has dropped its program.
+    if (!error.isEmpty()) {
+        ThreadOut.Setpoint = 0;
+        ThreadOut.DosePlanned_ulpm = 0;
+    }
+    if (error == fError)
+        return;
+    fError = error;
+    ThreadOut.Report.Condition = error.isEmpty() ? QString() : PumpErrorCondition + error;
+    ThreadOut.Report.Notices << (error.isEmpty() ? QStringLiteral("pump error cleared") : PumpErrorCondition + error);
 }
 
 void TPSD4Thread::PublishState()

@@ -121,7 +121,8 @@ void RunRecord::Follow(const ReadingStream& stream)
 void RunRecord::Add(const TReading& reading)
 {
     if (!fStart.isValid()) {
-        if (!reading.Event.isEmpty() && reading.Event != QStringLiteral("start"))
+        static const QStringList outsideRuns = {QStringLiteral("search"), QStringLiteral("reset"), QStringLiteral("close")};
+        if (outsideRuns.contains(reading.Event))
             return;
         fStart = reading.Time;
         std::lock_guard lock(fMutex);

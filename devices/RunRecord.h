@@ -1,8 +1,9 @@
 #pragma once
 // The run record: every reading and event of the reading stream as one row of a CSV file in
 // the Logs folder, "2026-12-13 14_05 run 140307-4711.csv" after the minute of its first row
-// and the run mark. The record begins with the first reading or the first "start" event; what
-// happens before (a search with nothing running) is no part of a run.
+// and the run mark. The record begins with the first reading or the operator's first act on a
+// device (an "apply", a "start", a remark); a search, a reset or a close before that is no
+// part of a run.
 //
 // Rows are handed to a writer thread, which appends them every second and syncs the file to
 // the disk every minute, so the window never waits on the disk and a crash loses at most the

@@ -65,7 +65,10 @@ TCommandLineOutcome ReadCommandLine(const QStringList& arguments)
         return outcome;
     }
     if (parser.isSet(help)) {
-        outcome.Output = parser.helpText();
+        // Read before the application object exists, Qt cannot name the program: its usage
+        // line is written here.
+        const QString text = parser.helpText();
+        outcome.Output = QStringLiteral("Usage: tessaly [options]") + text.mid(text.indexOf(u'\n'));
         return outcome;
     }
     if (parser.isSet(version)) {

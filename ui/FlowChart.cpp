@@ -734,6 +734,8 @@ void FlowChart::Impl::RebuildSeries(TSeries& series, const TChartView& view, int
         const double scale = Scale(series);
         std::vector<TDecimation> drawn;
         std::size_t pointsInView = 0;
+        double firstInView = std::numeric_limits<double>::infinity();
+        double lastInView = -std::numeric_limits<double>::infinity();
         bool merged = false;
         for (const auto& [first, last] : series.Stretches()) {
             const std::span<const QPointF> points(series.Points.data() + first, last - first);
@@ -745,11 +747,17 @@ void FlowChart::Impl::RebuildSeries(TSeries& series, const TChartView& view, int
             drawn.push_back(DecimateForColumns(points, series.Sorted, scale, view.XMin, view.XMax, columns));
             merged = merged || drawn.back().Merged;
             for (const QPointF& p : drawn.back().Points)
-                pointsInView += p.x() >= view.XMin && p.x() <= view.XMax ? 1 : 0;
+                if (p.x() >= view.XMin && p.x() <= view.XMax) {
+                    ++pointsInView;
+                    firstInView = std::min(firstInView, p.x());
+                    lastInView = std::max(lastInView, p.x());
+                }
         }
-        // Symbols only where the points stand apart, and no wider than their spacing: merged
-        // columns or crowded points would show a smear of them that hides the line.
-        const double spacing = double(columns) / double(std::max<std::size_t>(pointsInView, 1));
+        // Symbols only where the points stand apart, and no wider than their spacing over the
+        // stretch of the plot they take: merged columns or crowded points would show a smear
+        // of them that hides the line.
+        const double span = pointsInView > 1 ? (lastInView - firstInView) / (view.XMax - view.XMin) * columns : columns;
+        const double spacing = span / double(std::max<std::size_t>(pointsInView - (pointsInView > 1 ? 1 : 0), 1));
         const double size = std::min(series.Style.SymbolSize, 0.8 * spacing);
         const bool symbols = series.Style.SymbolsVisible && !merged && size >= SmallestSymbol;
         if (symbols) {

@@ -15,6 +15,7 @@
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/BenchSetupFiles.h"
 #include "ui/CommandLine.h"
 #include "ui/DataTable.h"
 #include "ui/DataTableLines.h"
@@ -31,6 +32,7 @@
 #include "ui/MessageLogFile.h"
 #include "ui/MessageLogFilter.h"
 #include "ui/OperatorInput.h"
+#include "ui/Readouts.h"
 #include "ui/SegmentTableView.h"
 #include "ui/ToolsWindowLock.h"
 #include "ui/WindowLayout.h"
@@ -63,6 +65,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -96,6 +99,18 @@ QSplitter* Splitter(Qt::Orientation orientation, const char* name)
     return splitter;
 }
 
+// A pane of a bar above a widget that takes the rest of the height.
+QWidget* Stacked(const char* name, QWidget* bar, QWidget* rest)
+{
+    auto* pane = Named(new QWidget, name);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(rest, 1);
+    return pane;
+}
+
 void KeepPane(QWidget* pane)
 {
     pane->setMinimumSize(MinimumPane, MinimumPane);
@@ -122,6 +137,7 @@ TGUIF::TGUIF(QWidget* parent)
     connect(fFlowLog, &FlowLog::SavingProblemChanged, this, showProblem(fFlowLogProblem));
     fRunRecord = new RunRecord(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
     fRunRecord->Follow(Readings());
+    connect(&Readings(), &ReadingStream::Published, this, &TGUIF::ShowReadout);
     connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
@@ -160,6 +176,12 @@ void TGUIF::BuildLayout()
     fTopArea->addWidget(fSegmentTable);
     fTopArea->addWidget(fDataTable);
     fTopArea->setCurrentWidget(fChart);
+    fReadouts = Named(new ReadoutStrip, "PanelReadouts");
+    connect(fReadouts, &ReadoutStrip::DeviceClicked, this, [this](const QString& port) {
+        if (QTreeWidgetItem* row = fDevices->RowOfPort(port))
+            fDevices->setCurrentItem(row);
+    });
+    QWidget* top = Stacked("PanelTopArea", fReadouts, fTopArea);
 
     fDevices = Named(new DeviceListView, "ListViewDevices");
     connect(fDevices, &QTreeWidget::itemSelectionChanged, this, &TGUIF::SelectionChanged);
@@ -206,12 +228,7 @@ void TGUIF::BuildLayout()
     fMessageLog = Named(new MessageLog(LogTimeStamp), "MemoMain");
     fLogFilter = Named(new MessageLogFilter, "PanelLogFilter");
     connect(fLogFilter, &MessageLogFilter::Changed, this, &TGUIF::LogFilterChanged);
-    auto* log = Named(new QWidget, "PanelMessageLog");
-    auto* logLayout = new QVBoxLayout(log);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    logLayout->setSpacing(0);
-    logLayout->addWidget(fLogFilter);
-    logLayout->addWidget(fMessageLog, 1);
+    QWidget* log = Stacked("PanelMessageLog", fLogFilter, fMessageLog);
     fTips = Named(new RichTextLabel, "DzHTMLTextTips");
 
     fSplitterMiddle = Splitter(Qt::Horizontal, "SplitterMiddle");
@@ -223,12 +240,12 @@ void TGUIF::BuildLayout()
     fSplitterBottom->addWidget(fTips);
     fSplitterBottom->setStretchFactor(1, 1);
     fSplitterMain = Splitter(Qt::Vertical, "SplitterMain");
-    fSplitterMain->addWidget(fTopArea);
+    fSplitterMain->addWidget(top);
     fSplitterMain->addWidget(fSplitterMiddle);
     fSplitterMain->addWidget(fSplitterBottom);
     fSplitterMain->setStretchFactor(1, 1);
     ApplyStartSizes();
-    for (QWidget* pane : {static_cast<QWidget*>(fTopArea), static_cast<QWidget*>(fSplitterMiddle),
+    for (QWidget* pane : {static_cast<QWidget*>(top), static_cast<QWidget*>(fSplitterMiddle),
                           static_cast<QWidget*>(fSplitterBottom), static_cast<QWidget*>(fDevices),
                           static_cast<QWidget*>(fPages), static_cast<QWidget*>(log), static_cast<QWidget*>(fTips)})
         KeepPane(pane);
@@ -264,6 +281,7 @@ void TGUIF::ApplyStartSizes()
     fSplitterMiddle->setSizes({DeviceListWidth, 1000});
     fSplitterBottom->setSizes({MessageLogWidth, 1000});
     fSplitterMain->setSizes({TopAreaHeight, 1000, BottomPanelHeight});
+    fReadoutsRoomDue = true;
 }
 
 std::vector<QSplitter*> TGUIF::Splitters() const
@@ -296,8 +314,8 @@ void TGUIF::RestoreLayout()
         restoreGeometry(layout->Geometry);
     for (QSplitter* splitter : Splitters()) {
         const auto state = layout->Splitters.find(splitter->objectName());
-        if (state != layout->Splitters.end())
-            splitter->restoreState(state->second);
+        if (state != layout->Splitters.end() && splitter->restoreState(state->second))
+            fReadoutsRoomDue = fReadoutsRoomDue && splitter != fSplitterMain;
     }
     if (!layout->TimeUnit.isEmpty())
         SetTimeUnit(layout->TimeUnit);
@@ -310,9 +328,54 @@ void TGUIF::RestoreLayout()
 void TGUIF::ResetLayout()
 {
     ApplyStartSizes();
+    if (fReadouts->isVisibleTo(this))
+        MakeRoomForReadouts();
     SetTimeUnit(QStringLiteral("MINUTE"));
     fClockTime->setChecked(false);
     ShowTable1Click(fShowGraph);
+}
+
+void TGUIF::ShowReadout(const TReading& reading)
+{
+    // The run's events (search, reset, apply, …) are when devices come and go.
+    if (!reading.Event.isEmpty() || !fReadouts->Tile(reading.Port))
+        RefreshReadouts();
+    if (!reading.Event.isEmpty())
+        return;
+    TDeviceInfo device;
+    if (GetDeviceByPort(reading.Port, device))
+        fReadouts->Update(ReadoutOf(reading, QColor::fromRgba(device.Color)));
+}
+
+void TGUIF::RefreshReadouts()
+{
+    std::vector<TReadout> tiles;
+    for (const TDeviceInfo& device : DevicesLocal) {
+        if (!device.ThreadMFC && !device.ThreadPump)
+            continue;
+        TReading empty;
+        empty.Port = device.COMPort;
+        empty.Name = device.NameRole;
+        empty.Pump = device.DevType == dtPump;
+        tiles.push_back(ReadoutOf(empty, QColor::fromRgba(device.Color)));
+    }
+    fReadouts->SetDevices(tiles);
+    if (fReadoutsRoomDue && fReadouts->isVisibleTo(this))
+        MakeRoomForReadouts();
+}
+
+void TGUIF::MakeRoomForReadouts()
+{
+    // The first tiles of a window at its start sizes: the top pane grows by the strip's
+    // height, as far as the pages keep their own, so that the chart keeps its height.
+    fReadoutsRoomDue = false;
+    QList<int> sizes = fSplitterMain->sizes();
+    const int room = std::min(fReadouts->sizeHint().height(), sizes[1] - fSplitterMiddle->minimumSizeHint().height());
+    if (room <= 0)
+        return;
+    sizes[0] += room;
+    sizes[1] -= room;
+    fSplitterMain->setSizes(sizes);
 }
 
 void TGUIF::LogFilterChanged()
@@ -330,8 +393,10 @@ void TGUIF::BuildMenus()
     QStyle* look = style();
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));
-    file->addAction(QStringLiteral("Save software state"))->setEnabled(false);
-    file->addAction(QStringLiteral("Load software state"))->setEnabled(false);
+    connect(file->addAction(QStringLiteral("Save software state…")), &QAction::triggered, this,
+            &TGUIF::SaveSoftwareStateClick);
+    connect(file->addAction(QStringLiteral("Load software state…")), &QAction::triggered, this,
+            &TGUIF::LoadSoftwareStateClick);
 
     QMenu* preferences = bar->addMenu(QStringLiteral("Preferences"));
     QMenu* timeUnit = preferences->addMenu(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Time Unit"));
@@ -455,6 +520,8 @@ void TGUIF::FormCreate()
     for (const QString& problem : DataFolders::Prepare())
         MM(problem);
     RestoreLayout();
+    fOfferedSetUp = EarlierSetUpPath();
+    QTimer::singleShot(0, this, [this] { RunReportingErrors([this] { OfferEarlierSetUp(); }); });
 }
 
 QString TGUIF::Caption()
@@ -669,8 +736,14 @@ void TGUIF::ShowHelpOfFocusedControl()
 
 void TGUIF::CloseBySignal(int signal)
 {
-    MM(QStringLiteral("Closing on ") + CloseOnSignal::SignalName(signal));
+    // Nobody may be at the window to confirm a box from here on.
     fClosingBySignal = true;
+    if (fClosing) {
+        MM(CloseOnSignal::SignalName(signal)
+           + QStringLiteral(" during the shut-down: it runs to its end (SIGKILL ends the program at once)"));
+        return;
+    }
+    MM(QStringLiteral("Closing on ") + CloseOnSignal::SignalName(signal));
     // Ends every event loop that runs, a modal message's too; not when a close already runs,
     // which ends the program itself.
     if (close() && QThread::currentThread()->loopLevel() > 0)
@@ -760,6 +833,7 @@ void TGUIF::RefreshDeviceRow(const TDeviceInfo& device)
 
 void TGUIF::ClearGraph(bool RemoveData)
 {
+    RefreshReadouts();
     QStringList ports;
     for (const DeviceListView::TRow& row : fDevices->Rows())
         ports << row.Port;
@@ -791,6 +865,7 @@ void TGUIF::Searchdevices1Click()
 {
     Readings().PublishEvent(QStringLiteral("search"));
     ::Searchdevices1Click(*this);
+    OfferEarlierSetUp();
 }
 
 void TGUIF::ResetDevicesClick()
@@ -808,8 +883,12 @@ void TGUIF::FormClose()
     SaveLayout();
     // No script acts on the devices while they are brought to rest.
     CloseControlSocket();
+    SaveClosingSetUp();
     FlowDataSave(true, QStringLiteral("OnClose"));
     const QString notice = TerminateThreads(*this, ShutdownTimeout_s, AfterShutdown::EndProgram);
+    // Whoever closed the program (a logout's script, a service manager) reads its error output.
+    if (!notice.isEmpty())
+        std::fprintf(stderr, "Tessaly: %s\n", notice.toLocal8Bit().constData());
     // A box would hold the program open after a logout or a system shut-down until the system
     // kills it; the message log and its file keep the notice instead.
     if (!notice.isEmpty() && fClosingBySignal)

@@ -6,6 +6,7 @@
 #include "devices/DeviceInfo.h"
 #include "devices/WindowPort.h"
 #include "ui/LedStrip.h" // DeviceLed, complete for AddLedForThread's covariant return
+#include "ui/pages/BenchSetupApply.h"
 #include "ui/pages/DevicePagesWindow.h"
 
 #include <QMainWindow>
@@ -35,6 +36,8 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QSplitter;
+class ReadoutStrip;
+struct TReading;
 class QStackedWidget;
 class QTabWidget;
 class RichTextLabel;
@@ -133,6 +136,17 @@ public:
     // "Export data table as CSV…".
     void ExportDataTableClick();
 
+    // The bench set-up (MainWindowSetUp.cpp). SaveBenchSetUp writes the devices' set-up and
+    // the Mixtures recipe to path: the failure, empty on success. LoadBenchSetUp applies the
+    // set-up at path, or gives the refusal (nothing applied). The menu entries ask for the file.
+    QString SaveBenchSetUp(const QString& path);
+    std::optional<TBenchSetupApplied> LoadBenchSetUp(const QString& path, QString& refusal);
+    void SaveSoftwareStateClick();
+    void LoadSoftwareStateClick();
+    // Asks whether to restore the set-up an earlier run saved at close, once the devices it
+    // holds are in the list.
+    void OfferEarlierSetUp();
+
     // The "Devices" menu's commands.
     void Searchdevices1Click();
     void ResetDevicesClick();
@@ -183,6 +197,7 @@ public:
     SegmentTableView& MemoSegments() const { return *fSegmentTable; }
     MessageLog& MemoMain() const { return *fMessageLog; }
     MessageLogFilter& LogFilter() const { return *fLogFilter; }
+    ReadoutStrip& Readouts() const { return *fReadouts; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
     FlowLog& FlowLogs() const { return *fFlowLog; }
@@ -226,12 +241,17 @@ private:
     void RestoreLayout();
     void ResetLayout();
     void LogFilterChanged();
+    // Every reading on its device's tile; the tiles follow the configured devices.
+    void ShowReadout(const TReading& reading);
+    void RefreshReadouts();
+    void MakeRoomForReadouts();
     void FormCreate();
     void FormClose();
     void TimerEngineFired();
     void SelectionChanged();
     // Connects the Configure, Design segments and Direct control pages to their handlers.
     void WireDevicePages();
+    void SaveClosingSetUp();
 
     DeviceListView* fDevices = nullptr;
     FlowChart* fChart = nullptr;
@@ -240,6 +260,10 @@ private:
     QStackedWidget* fTopArea = nullptr;
     MessageLog* fMessageLog = nullptr;
     MessageLogFilter* fLogFilter = nullptr;
+    ReadoutStrip* fReadouts = nullptr;
+    // The top pane is to grow for the readouts when their first tiles come: the window is at
+    // its start sizes, not those the operator left it at.
+    bool fReadoutsRoomDue = false;
     QSplitter* fSplitterMain = nullptr;
     QSplitter* fSplitterMiddle = nullptr;
     QSplitter* fSplitterBottom = nullptr;
@@ -284,6 +308,7 @@ private:
     std::unique_ptr<ControlServer> fControlServer;
 
     QString fShownHelp;            // markup now in the tip area
+    QString fOfferedSetUp;         // the earlier run's set-up, until it has been offered
     QString fSegmentTableInputs;   // what the segment table was last built from
     bool fSelectionPending = false;
     bool fClosing = false;

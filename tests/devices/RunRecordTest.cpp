@@ -67,6 +67,7 @@ TEST(RunRecord, WritesAHeaderAndOneRowPerReadingOrEventFromTheFirstStartOn)
     const QTemporaryDir folder;
     RunRecord record(folder.path(), {}, nullptr, Mark);
     record.Add(Event(0, QStringLiteral("search")));
+    record.Add(Event(5, QStringLiteral("close")));
     record.Add(Event(10, QStringLiteral("start")));
     TReading controller = At(510);
     controller.Port = QStringLiteral("/dev/pts/3");
@@ -96,7 +97,7 @@ TEST(RunRecord, WritesAHeaderAndOneRowPerReadingOrEventFromTheFirstStartOn)
 
     ASSERT_EQ(QFileInfo(record.Path()).fileName(), QStringLiteral("2026-12-13 14_05 run 140307-4711.csv"));
     const std::vector<QStringList> rows = ReadRecord(record.Path());
-    ASSERT_EQ(rows.size(), 5u) << "the search before the start is no part of the run";
+    ASSERT_EQ(rows.size(), 5u) << "a search or a close before the start is no part of the run";
     const QStringList columns = rows[0];
     EXPECT_EQ(columns, RunRecordColumns());
     const auto cell = [&](std::size_t row, const char* name) { return rows[row][columns.indexOf(QLatin1String(name))]; };

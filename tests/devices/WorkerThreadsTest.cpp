@@ -294,7 +294,7 @@ TEST_F(PumpThreadTest, APumpRefusingTheFillSpeedIsToldAndGetsItsTopSpeed)
     thread->GUIOut.Setpoint = 0.4;
     thread->start();
     ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.SpeedLimit == 5800; }, 3000));
-    EXPECT_EQ(thread->GUIIn.Report.Condition, QStringLiteral("program refused"));
+    EXPECT_TRUE(thread->GUIIn.Report.Condition.startsWith(PumpErrorCondition)) << thread->GUIIn.Report.Condition.toStdString();
     EXPECT_EQ(thread->GUIIn.Report.Notices.filter(QStringLiteral("with \"c\" (invalid operand)")),
               QStringList{QStringLiteral("The pump refused the program \"gIV6000A24000OV8A0GR\" with \"c\" (invalid "
                                          "operand); its programs are planned for a top speed of V5800 from now on")});

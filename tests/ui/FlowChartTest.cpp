@@ -556,6 +556,13 @@ TEST_F(FlowChartTest, SymbolsShrinkAsPointsCrowd)
     EXPECT_LT(crowded, 25);
     EXPECT_EQ(drawnWith(400), 0); // a few pixels apart: the line alone
     EXPECT_FALSE(Line(flow)->pointsVisible());
+
+    // Thirty points of the first half minute in a view of ten minutes crowd as closely.
+    chart.ClearSeries(flow);
+    for (int i = 0; i < 30; ++i)
+        chart.AddPoint(flow, i / 60.0, 50);
+    chart.ZoomTo({0, 10, 0, 100});
+    EXPECT_EQ(chart.DrawnSymbolSize(flow), 0);
 }
 
 TEST_F(FlowChartTest, CursorReadoutNamesTheNearestPointOfEachShownSeries)

@@ -149,8 +149,8 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsTicksAndDisabledHeadings)
         bool checked;
     };
     const Entry entries[] = {
-        {"Save software state", false, false, false},
-        {"Load software state", false, false, false},
+        {"Save software state…", true, false, false},
+        {"Load software state…", true, false, false},
         {"Minute", true, true, true},
         {"Hour", true, true, false},
         {"Day", true, true, false},

@@ -1,11 +1,13 @@
 #include "ui/control/ControlCommands.h"
 
+#include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/GasTable.h"
 #include "core/UserMessages.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
 #include "instruments/AlicatErrors.h"
+#include "ui/BenchSetupFiles.h"
 #include "ui/DeviceListView.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -113,6 +115,7 @@ QByteArray ControlCommands::Run(const TControlRequest& request)
         {"stop", true, &ControlCommands::Stop},          {"program", true, &ControlCommands::Program},
         {"start", true, &ControlCommands::Start},        {"mixture", true, &ControlCommands::Mixture},
         {"add", true, &ControlCommands::Add},
+        {"save_setup", true, &ControlCommands::SaveSetUp}, {"load_setup", true, &ControlCommands::LoadSetUp},
     };
     const TCommand* command = nullptr;
     for (const TCommand& entry : commands)
@@ -407,4 +410,25 @@ TOutcome ControlCommands::Add(const QJsonObject& args)
         page.EditNoteMixture->setText(args.value(QStringLiteral("note")).toString());
     const QStringList ports = page.AddMixSegmentsAt(args.value(QStringLiteral("time")).toDouble());
     return {{{QStringLiteral("ports"), QJsonArray::fromStringList(ports)}}, {}};
+}
+
+TOutcome ControlCommands::SaveSetUp(const QJsonObject& args)
+{
+    const QString path = args.contains(QStringLiteral("path")) ? args.value(QStringLiteral("path")).toString()
+                                                               : ClosingSetUpPath(ClockNow());
+    if (const QString error = fWindow.SaveBenchSetUp(path); !error.isEmpty())
+        return Refused(error);
+    return {{{QStringLiteral("path"), path}}, {}};
+}
+
+TOutcome ControlCommands::LoadSetUp(const QJsonObject& args)
+{
+    QString refusal;
+    const std::optional<TBenchSetupApplied> applied = fWindow.LoadBenchSetUp(args.value(QStringLiteral("path")).toString(), refusal);
+    if (!applied)
+        return Refused(refusal);
+    return {{{QStringLiteral("applied"), QJsonArray::fromStringList(applied->Ports)},
+             {QStringLiteral("not_found"), QJsonArray::fromStringList(applied->NotFound)},
+             {QStringLiteral("not_in_setup"), QJsonArray::fromStringList(applied->NotInSetUp)}},
+            {}};
 }

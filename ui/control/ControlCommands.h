@@ -45,6 +45,9 @@ private:
     TOutcome Start(const QJsonObject& args);
     TOutcome Mixture(const QJsonObject& args);
     TOutcome Add(const QJsonObject& args);
+    // The bench set-up to args["path"], or without one to a new file in the Set-ups folder.
+    TOutcome SaveSetUp(const QJsonObject& args);
+    TOutcome LoadSetUp(const QJsonObject& args);
 
     // The ports named by args["ports"], in the device list's order; false with the reason
     // when one is not in the list.

@@ -67,6 +67,8 @@ const std::vector<TCommandRule>& Commands()
           {"name", TArgType::Text},
           {"time", TArgType::Number, true, 0, SegmentTimeMax_min},
           {"note", TArgType::Text}}},
+        {"save_setup", {{"path", TArgType::Text}}},
+        {"load_setup", {{"path", TArgType::Text, true}}},
     };
     return commands;
 }

@@ -3,6 +3,7 @@
 // (DeviceDetailsUI), the Apply button that stores a configuration and starts the device's
 // worker, and the colour code beside the colour picker. The page owns the widgets and passes
 // their values here as plain records.
+#include "core/SyringeSizes.h"
 #include "devices/DeviceInfo.h"
 #include "ui/pages/DevicePagesWindow.h"
 
@@ -24,9 +25,6 @@ struct TConfigureValues {
     double SyringeSize_uL = 12500;
     double DirectSetpoint = 0; // RtDoubleEditDirectControlDesiredFlow
 };
-
-// The syringes the pump takes, in microlitres.
-bool IsValidSyringeSize(double Size_uL);
 
 // DeviceDetailsUI with tdCODE: copies the controls into aDevInfo. A syringe size that is not
 // one of the pump's sizes shows "Invalid syring volume, value ignored" and keeps the syringe
