@@ -1,5 +1,6 @@
 #include "devices/PumpThread.h"
 
+#include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/DiagnosticLog.h"
 #include "core/UserMessages.h"
@@ -15,6 +16,7 @@ const DiagnosticLogger& Log()
 }
 
 constexpr unsigned long IdlePauseMs = 250;
+constexpr qint64 StatePeriodMs = 1000;
 }
 
 TPSD4Thread::TPSD4Thread(QObject* parent) : ExchangeWorker(parent) {}
@@ -113,6 +115,13 @@ void TPSD4Thread::PublishState()
 {
     if (fCommunication.Report().State != LinkState::Ok || Pump->State() == ps_Undefined)
         return;
+    // An idle cycle asks the pump nothing: its state is published once a second, and at once
+    // when it took another program.
+    const qint64 now = SteadyNowMs();
+    if (ThreadOut.Command == fPublishedCommand && now - fPublishedMs < StatePeriodMs)
+        return;
+    fPublishedCommand = ThreadOut.Command;
+    fPublishedMs = now;
     TReading reading;
     reading.Pump = true;
     reading.Setpoint_pct = ThreadOut.Setpoint * 100;

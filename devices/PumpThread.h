@@ -43,10 +43,13 @@ private:
     // Counts the driver's last exchange into the communication state; true when it reached
     // the pump and its reply read.
     bool CountExchange(bool sent);
-    // The pump's state after the cycle: the program it last took, while it answers.
+    // The pump's state after the cycle (the program it last took, while it answers) on the
+    // reading stream.
     void PublishState();
 
     CommunicationState fCommunication;
     QStringList fChanges; // diagnostic lines of communication changes, logged after the cycle
     bool fResend = false; // the wanted program did not reach the pump
+    QString fPublishedCommand; // the program of the state last published, and when (steady ms)
+    qint64 fPublishedMs = 0;
 };
