@@ -84,8 +84,11 @@ struct TDeviceInfo {
     std::vector<tDatapoint> Data;
 
     // Creates and starts the worker that serves the device (defined with the worker
-    // start-up). A pump is prepared first on the calling thread, which waits for it at most
-    // PumpStartLimit_s.
+    // start-up); false when it already has one. A pump is prepared first on the calling
+    // thread, which waits for it at most PumpStartLimit_s; a pump that does not answer or is
+    // not ready by then still gets its worker (which keeps trying and stops it at the end),
+    // and problem says what went wrong (empty when nothing did).
+    bool StartThread(QString& problem);
     bool StartThread();
     // Marks now as the start of the flow, on the local and on the steady clock.
     void MarkFlowStart();

@@ -3,6 +3,7 @@
 #include "core/InstrumentEntries.h"
 #include "core/NumberText.h"
 #include "core/TextTables.h"
+#include "core/UserMessages.h"
 #include "devices/KnownDevices.h"
 #include "devices/PortList.h"
 #include "devices/Shutdown.h"
@@ -13,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -239,6 +241,23 @@ bool ProbePump(const QString& port, QString& details, TDeviceInfo& device, QStri
     return found;
 }
 
+QString StillFlowingText(const QString& statusLine)
+{
+    const AlicatStatusLine line = ParseAlicatStatusLine(statusLine);
+    if (line.kind != AlicatStatusLine::Kind::Reading)
+        return {};
+    // Mass flow and setpoint in counts, 64000 = full scale, as the program sets controllers up.
+    constexpr double CountsPerPercent = 640;
+    const double setpoint = line.Numbers[4] / CountsPerPercent;
+    const double flow = line.Numbers[3] / CountsPerPercent;
+    const double shown = setpoint != 0 ? setpoint : flow;
+    // Below one count of flow is noise of a controller at rest.
+    if (setpoint == 0 && std::abs(line.Numbers[3]) < 1)
+        return {};
+    return QStringLiteral("still flowing at ") + QString::number(shown, 'g', 3)
+           + QStringLiteral(" % from before; not changed");
+}
+
 PortProbe ProbePort(const QString& port)
 {
     PortProbe probe;
@@ -250,6 +269,10 @@ PortProbe ProbePort(const QString& port)
     if (ProbeMFC(port, details, probe.Device, unlistedController)) {
         probe.Lines << QStringLiteral("Valid MFC found!!!");
         probe.Found = true;
+        QString status;
+        QString reply;
+        if (SendASCII(port, QStringLiteral("A"), true, status, reply))
+            probe.StillFlowing = StillFlowingText(reply.trimmed());
         return probe;
     }
     probe.Lines << QStringLiteral("...for Pump");
@@ -284,11 +307,16 @@ void Searchdevices1Click(WindowPort& window)
 
     const QStringList ports = SearchPorts();
     window.MM(QStringLiteral("Found ports: ") + ports.join(QStringLiteral(",")));
-    ProbeAll(window, ports, [&window](const QString& port, PortProbe probe) {
+    QStringList flowing;
+    ProbeAll(window, ports, [&window, &flowing](const QString& port, PortProbe probe) {
         for (const QString& line : probe.Lines)
             window.MM(line);
         if (probe.Found)
             AddFoundDevice(window, port, probe.Device);
+        if (probe.Found && !probe.StillFlowing.isEmpty()) {
+            flowing << probe.Device.NameRole + QStringLiteral(" (") + port + QStringLiteral("): ") + probe.StillFlowing;
+            window.MM(flowing.last());
+        }
     });
     window.ShowProgress(QStringLiteral("Search finished"), int(ports.size()), int(ports.size()));
 
@@ -301,4 +329,7 @@ void Searchdevices1Click(WindowPort& window)
     window.ClearDataTable();
     SortDevicesLocalArray();
     window.SetDataTableHeaderDue();
+    // Once the window is the operator's again: the box runs the event loop.
+    if (!flowing.isEmpty())
+        ShowMessage(flowing.join(QStringLiteral("\n")));
 }

@@ -21,11 +21,19 @@ struct PortProbe {
     QStringList Lines; // the port's message-log lines, in order
     bool Found = false;
     TDeviceInfo Device; // the instrument's row when found
+    // A found controller still delivering from before (a crash, another program): how much,
+    // e.g. "still flowing at 40 % from before; not changed". Empty at rest.
+    QString StillFlowing;
 };
 
 // Both probes of one port, as one thread of the search runs them.
 PortProbe ProbePort(const QString& port);
 
+// A found controller's status line read as "still flowing at <n> % from before; not changed"
+// when its setpoint or mass flow (in counts of full scale) is not zero; empty otherwise.
+QString StillFlowingText(const QString& statusLine);
+
 // The "Search Devices" command. A search after the first one stops every running worker as
-// Reset Devices does and saves the flow log before it searches again.
+// Reset Devices does and saves the flow log before it searches again. Controllers found still
+// delivering are left as they are and named in the message log and in one box.
 void Searchdevices1Click(WindowPort& window);

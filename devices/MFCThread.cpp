@@ -3,10 +3,12 @@
 #include "core/DateTime.h"
 #include "core/GasItem.h"
 #include "core/GasTable.h"
+#include "core/InstrumentEntries.h"
 #include "core/DiagnosticLog.h"
 #include "core/NumberText.h"
 #include "core/SetpointRange.h"
 #include "devices/ReadingStream.h"
+#include "instruments/ControllerProfile.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -95,12 +97,19 @@ void TMFCThread::SimulatedCycle()
 
 void TMFCThread::ControllerCycle(bool stopping)
 {
+    if (fOtherInstrument) {
+        OtherInstrumentCycle();
+        return;
+    }
     TAlicatData reading;
     bool read = false;
     {
         // Once communication is lost, the exchanges' own lines would repeat every cycle.
         const DiagnosticQuiet quiet(fCommunication.IsLost());
-        if (stopping) {
+        // A stop and a new gas can come together (a configuration that needs a stop): the
+        // zero goes out before the gas changes.
+        const bool gasChange = MFC->GasID >= 0 && ThreadIn.DeviceStatus.GasID != MFC->GasID;
+        if (stopping || (gasChange && ThreadIn.DeviceStatus.Setpoint_pct == 0)) {
             ThreadIn.DeviceStatus.Setpoint_pct = 0;
             MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
         }
@@ -242,6 +251,10 @@ void TMFCThread::ReportSetpoint()
 
 void TMFCThread::UpdateCondition()
 {
+    if (fOtherInstrument) {
+        ThreadOut.Report.Condition = OtherInstrumentCondition;
+        return;
+    }
     QStringList parts;
     for (const QString& part : {fFlowCondition, fCodesCondition,
                                 fSetpointRefusal.isEmpty() ? QString() : QStringLiteral("setpoint not taken")})
@@ -269,6 +282,8 @@ QString TMFCThread::GasMismatch(const TAlicatData& reading)
 
 void TMFCThread::Reinitialise(const QString& reason)
 {
+    if (!IdentifiesAsDevice())
+        return;
     Log().Send(Name + QStringLiteral(" Initialising the controller again: ") + reason);
     MFC->Initialize(TAlicatInitialize::TAIBlendorDampor);
     ReportInitialization();
@@ -276,9 +291,47 @@ void TMFCThread::Reinitialise(const QString& reason)
     MFC->GasID = -1;
     MFC->ChangeGas(ThreadIn.DeviceStatus);
     ReportProfile();
+    // The set-up takes seconds: the setpoint is the one wanted now, zero after a Stop or a
+    // shut-down that came meanwhile.
+    Synchronise();
+    if (ThreadIn.ToTerminate || IsAbandoned())
+        ThreadIn.DeviceStatus.Setpoint_pct = 0;
     MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
     ReportSetpoint();
     fCommunication.Reinitialised(reason);
+}
+
+bool TMFCThread::IdentifiesAsDevice()
+{
+    QString status;
+    QString reply;
+    // No answer: nothing is there to set up; the next cycle counts the failure.
+    if (!SendASCII(QString::fromLocal8Bit(MFC->COM().Port()), MFC->COM().BaudRate(), true,
+                   QString(MFC->DeviceID()) + QStringLiteral("??M*"), status, reply))
+        return false;
+    const QString found = SerialNumberOf(ParseManufacturerInfo(reply).Serial);
+    const bool same = !found.isEmpty() && found == SerialNumberOf(Serial);
+    fOtherInstrument = !same;
+    UpdateCondition();
+    if (same) {
+        fOtherSerial.clear();
+        return true;
+    }
+    const QString shown = found.isEmpty() ? QStringLiteral("none") : found;
+    if (shown != fOtherSerial) {
+        ThreadOut.Report.Notices << OtherInstrumentCondition + QStringLiteral(": expected serial number ")
+                                        + SerialNumberOf(Serial) + QStringLiteral(", found ") + shown
+                                        + QStringLiteral("; it is not reset and gets no setpoint");
+        fOtherSerial = shown;
+    }
+    return false;
+}
+
+void TMFCThread::OtherInstrumentCycle()
+{
+    Reinitialise(QStringLiteral("serial number ") + SerialNumberOf(Serial) + QStringLiteral(" answers again"));
+    if (fOtherInstrument)
+        msleep(FailurePauseMs);
 }
 
 void TMFCThread::LogCommunication(CommunicationState::Change change)

@@ -4,12 +4,13 @@
 // setpoint when the controller's own differs (whatever status codes it shows), and hands
 // every good reading back. It counts
 // failed exchanges (CommunicationState), pauses after each, and initialises the controller
-// again when communication returns or the controller reports another gas than selected.
+// again when communication returns or the controller reports another gas than selected, once
+// the controller's identification shows its serial number: another instrument on the port is
+// never reset nor given a setpoint.
 #include "devices/CommunicationState.h"
 #include "devices/WorkerThread.h"
 #include "instruments/AlicatMFC.h"
 
-#include <cstdint>
 #include <memory>
 
 struct TThreadData {
@@ -24,13 +25,18 @@ struct TThreadData {
     CommunicationReport Communication;
 };
 
+// The row state while the instrument on the port does not identify as the device's controller.
+inline const QString OtherInstrumentCondition = QStringLiteral("Other instrument on port");
+
 class TMFCThread : public ExchangeWorker<TThreadData> {
 public:
     explicit TMFCThread(QObject* parent = nullptr);
     ~TMFCThread() override;
 
     QString ThreadID;
-    std::uint32_t Serial = 0;
+    // The controller's serial number as the instrument file gives it; the re-initialisation
+    // sets up only the instrument whose identification holds it.
+    QString Serial;
     std::unique_ptr<TAlicatMFC> MFC;
     bool Simulated = false;
 
@@ -60,10 +66,18 @@ private:
     // Hands a good reading on, or initialises the controller again when it needs it.
     void HandleReading(const TAlicatData& reading, bool stopping, CommunicationState::Change change);
     void Reinitialise(const QString& reason);
+    // Whether the instrument on the port identifies as this device's controller; when it does
+    // not, it is marked as another instrument and the operator told once.
+    bool IdentifiesAsDevice();
+    // While another instrument answers: only the identification is asked, until the
+    // controller answers again and is set up.
+    void OtherInstrumentCycle();
     // The reason to initialise again when the reading's gas label is not the selected gas's.
     QString GasMismatch(const TAlicatData& reading);
     void LogCommunication(CommunicationState::Change change);
 
     CommunicationState fCommunication;
     QString fMismatchHandled; // the gas label that last made the worker initialise again
+    bool fOtherInstrument = false;
+    QString fOtherSerial; // the other instrument's serial number last reported ("none" without one)
 };

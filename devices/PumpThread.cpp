@@ -6,6 +6,8 @@
 #include "core/UserMessages.h"
 #include "devices/ReadingStream.h"
 
+#include <QDeadlineTimer>
+
 #include <utility>
 
 namespace {
@@ -29,6 +31,8 @@ TPSD4Thread::~TPSD4Thread()
 
 void TPSD4Thread::run()
 {
+    fApplied = Pump->LastCommand;
+    QDeadlineTimer pollDue(StatusPollMs);
     while (!ThreadOut.IsTerminated) {
         Synchronise();
         const bool stopping = ThreadIn.ToTerminate || IsAbandoned();
@@ -36,15 +40,24 @@ void TPSD4Thread::run()
             const DiagnosticQuiet quiet(fCommunication.IsLost());
             if (stopping) {
                 StopCycle();
-            } else if (ThreadIn.Command != Pump->LastCommand || fResend) {
+            } else if (ThreadIn.Command != fApplied || fResend) {
                 fResend = !ApplyCommand();
                 // A pump that does not answer or never connected refuses every command at
                 // once; pause so the worker does not spin against the window's thread.
                 if (fResend)
                     msleep(IdlePauseMs);
+                pollDue.setRemainingTime(StatusPollMs);
+            } else if (pollDue.hasExpired()) {
+                // After a failed query the next one follows the pause, so a lost port counts
+                // as lost within seconds.
+                if (PollStatus())
+                    pollDue.setRemainingTime(StatusPollMs);
+                else
+                    msleep(IdlePauseMs);
             } else {
                 msleep(IdlePauseMs);
             }
+            ReportPumpError();
         }
         for (const QString& line : std::exchange(fChanges, {}))
             Log().Send(Name + u' ' + line);
@@ -96,6 +109,7 @@ bool TPSD4Thread::ApplyCommand()
         ThreadOut.Command = QStringLiteral("TR");
         ThreadOut.DoseWanted_ulpm = 0;
         ThreadOut.DosePlanned_ulpm = 0;
+        fApplied = ThreadOut.Command;
     }
     if (!stopped || ThreadIn.Command == QStringLiteral("TR"))
         return stopped;
@@ -108,7 +122,32 @@ bool TPSD4Thread::ApplyCommand()
     ThreadOut.Command = ThreadIn.Command;
     ThreadOut.DoseWanted_ulpm = ThreadIn.DoseWanted_ulpm;
     ThreadOut.DosePlanned_ulpm = ThreadIn.DosePlanned_ulpm;
+    fApplied = ThreadOut.Command;
     return true;
+}
+
+bool TPSD4Thread::PollStatus()
+{
+    TSerialResponse response;
+    return CountExchange(Pump->SendCommand(QStringLiteral("Q"), response, true));
+}
+
+void TPSD4Thread::ReportPumpError()
+{
+    // Only a status character the pump just sent says anything about an error.
+    if (!Pump->LastAnswerRead())
+        return;
+    const QString error = Pump->ErrorText();
+    // A pump in error has dropped its program.
+    if (!error.isEmpty()) {
+        ThreadOut.Setpoint = 0;
+        ThreadOut.DosePlanned_ulpm = 0;
+    }
+    if (error == fError)
+        return;
+    fError = error;
+    ThreadOut.Report.Condition = error.isEmpty() ? QString() : PumpErrorCondition + error;
+    ThreadOut.Report.Notices << (error.isEmpty() ? QStringLiteral("pump error cleared") : PumpErrorCondition + error);
 }
 
 void TPSD4Thread::PublishState()

@@ -1,8 +1,9 @@
 #pragma once
 // The worker that serves one syringe pump: it sends the pump the dispense program the window
-// wants whenever that program changes, and stops the pump when asked to. It counts failed
-// exchanges (CommunicationState), pauses after each, and sends a program that did not reach
-// the pump again.
+// wants whenever that program changes, asks the pump for its status between changes, and
+// stops the pump when asked to. It counts failed exchanges (CommunicationState), pauses after
+// each, and sends a program that did not reach the pump again. An error in the status of any
+// reply becomes the row state, and the pump no longer counts as dosing.
 #include "devices/CommunicationState.h"
 #include "devices/WorkerThread.h"
 #include "instruments/PSD4.h"
@@ -10,7 +11,8 @@
 #include <memory>
 
 // Setpoint, Command and the doses: from the window, the dose it wants and its program; from
-// the worker, the ones the pump last took.
+// the worker, the ones the pump last took (Setpoint and the planned dose 0 while the pump
+// reports an error: it is not dosing).
 struct TPSD4ThreadData {
     double DataTime = 0;
     double Setpoint = 0;
@@ -24,8 +26,15 @@ struct TPSD4ThreadData {
     CommunicationReport Communication;
 };
 
+// The row state of a pump whose status reports an error, followed by the error in words.
+inline const QString PumpErrorCondition = QStringLiteral("Pump error: ");
+
 class TPSD4Thread : public ExchangeWorker<TPSD4ThreadData> {
 public:
+    // A pump whose program is unchanged is asked for its status this often, so that a lost
+    // port or a pump error shows within a few seconds.
+    static constexpr int StatusPollMs = 1000;
+
     explicit TPSD4Thread(QObject* parent = nullptr);
     ~TPSD4Thread() override;
 
@@ -43,13 +52,18 @@ private:
     // Counts the driver's last exchange into the communication state; true when it reached
     // the pump and its reply read.
     bool CountExchange(bool sent);
+    // The status query between program changes; true when the pump answered.
+    bool PollStatus();
+    // Brings the row state and the dose up to the error of the last status the pump gave.
+    void ReportPumpError();
     // The pump's state after the cycle (the program it last took, while it answers) on the
     // reading stream.
     void PublishState();
 
     CommunicationState fCommunication;
+    QString fApplied; // the program the pump last took
+    QString fError;   // the pump's error as last reported
     QStringList fChanges; // diagnostic lines of communication changes, logged after the cycle
     bool fResend = false; // the wanted program did not reach the pump
-    QString fPublishedCommand; // the program of the state last published, and when (steady ms)
-    qint64 fPublishedMs = 0;
+    bool fAnswered = false; // the pump answered in this cycle
 };

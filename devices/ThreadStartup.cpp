@@ -15,17 +15,24 @@ namespace {
 // start-up, identification and initialisation command included, holds the window no longer
 // than PumpStartLimit_s: the last status query of the wait may begin a poll interval after the
 // wait's limit and take one full exchange.
-void WaitForPumpStart(TPSD4& pump, const QElapsedTimer& started)
+bool WaitForPumpStart(TPSD4& pump, const QElapsedTimer& started)
 {
     const TPSD4Timing timing = PSD4Timing();
     // Half a second more for a machine busy with other work.
     const double lastQuery_s = (timing.WaitPollMS + timing.ReadoutTimeoutMS + 2.0 * timing.PollIntervalMS) / 1000 + 0.5;
-    pump.WaitUntilFree(std::max(0.0, PumpStartLimit_s - started.elapsed() / 1000.0 - lastQuery_s));
+    return pump.WaitUntilFree(std::max(0.0, PumpStartLimit_s - started.elapsed() / 1000.0 - lastQuery_s)) && pump.ErrorText().isEmpty();
 }
 }
 
 bool TDeviceInfo::StartThread()
 {
+    QString problem;
+    return StartThread(problem);
+}
+
+bool TDeviceInfo::StartThread(QString& problem)
+{
+    problem.clear();
     if (ThreadMFC || ThreadPump)
         return false;
     // Workers are owned through Qt's parent ownership until the shut-down frees them.
@@ -42,12 +49,19 @@ bool TDeviceInfo::StartThread()
         if (thread->Pump->Connect(COMPort)) {
             QString feedback;
             thread->Pump->Initialize(QStringLiteral("ZN1R"), feedback);
-            WaitForPumpStart(*thread->Pump, started);
+            if (!WaitForPumpStart(*thread->Pump, started)) {
+                const QString error = thread->Pump->ErrorText();
+                problem = QStringLiteral("Pump on ") + COMPort + QStringLiteral(" not ready after its start-up wait (")
+                          + (error.isEmpty() ? thread->Pump->StatusAsString() : PumpErrorCondition + error)
+                          + QStringLiteral("); check the pump and apply again");
+            }
         } else {
             // No pump answered the identification, so none can answer the initialisation: every
             // command would be refused, and waiting for one would only hold the window.
-            DeviceInfoLog().Send(QStringLiteral("No pump answered on ") + COMPort);
+            problem = QStringLiteral("No pump answered on ") + COMPort;
         }
+        if (!problem.isEmpty())
+            DeviceInfoLog().Send(problem);
         thread->ThreadIn.IsTerminated = false;
         thread->ThreadIn.ToTerminate = false;
         thread->GUIIn.IsTerminated = false;
@@ -72,6 +86,7 @@ bool TDeviceInfo::StartThread()
     thread->ThreadID = COMPort;
     thread->Port = COMPort;
     thread->Name = COMPort;
+    thread->Serial = Serial;
     thread->ThreadIn.IsTerminated = false;
     thread->ThreadIn.ToTerminate = false;
     thread->GUIOut.ToTerminate = false;

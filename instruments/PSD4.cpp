@@ -69,6 +69,28 @@ const StatusCode kStatusCodes[] = {
     {u'o', ps_Pump_is_busy__Occurs_when_the_command_buffer_is_full, false},
 };
 
+// The error codes of the status character in the operator's words. Source: the status byte
+// table of the OEM syringe pump protocol the PSD/4 speaks ("Error Codes and ASCII and
+// Hexadecimal Values", Cavro XP 3000 operating manual, table 3-8): codes 1 to 4, 6, 7, 9 to 11
+// and 15.
+struct ErrorWords {
+    EnumPumpState state;
+    const char* words;
+};
+const ErrorWords kErrorWords[] = {
+    {ps_Initialization_error__Occurs_when_a_syringe_or_valve_error_happens_during_initialization, "initialisation error"},
+    {ps_Invalid_command__Occurs_when_an_unrecognized_command_is_used, "invalid command"},
+    {ps_Invalid_operand__Occurs_when_and_invalid_parameter_is_given_with_a_command, "invalid operand"},
+    {ps_Invalid_command_sequence__Occurs_when_the_command_communication_protocol_is_incorrect, "invalid command sequence"},
+    {ps_EEPROM_failure__Occurs_when_the_EEPROM_is_faulty, "EEPROM failure"},
+    {ps_Syringe_not_initialized__Occurs_when_the_syringefails_to_initialize, "syringe not initialised"},
+    {ps_Syringe_overload__Occurs_when_the_syringe_encounters_excessive_back_pressure, "syringe overload"},
+    {ps_Valve_overload__Occurs_when_the_valve_drive_encounters_excessive_back_pressure, "valve overload"},
+    {ps_Syringe_move_not_allowed__When_the_valve_is_in_the_bypass_or_throughput_position_syringe_move_commands_are_not_allowed,
+     "syringe move not allowed"},
+    {ps_Pump_is_busy__Occurs_when_the_command_buffer_is_full, "command refused while busy"},
+};
+
 ProcessSetting<TPSD4Timing> gTiming;
 
 using Clock = std::chrono::steady_clock;
@@ -166,6 +188,14 @@ QString TPSD4::StatusAsString() const
     words.replace(QStringLiteral("__"), QStringLiteral(" - "));
     words.replace(u'_', u' ');
     return (pBusy ? QStringLiteral("Busy, ") : QStringLiteral("Ready, ")) + words;
+}
+
+QString TPSD4::ErrorText() const
+{
+    for (const ErrorWords& error : kErrorWords)
+        if (error.state == pState)
+            return QString::fromLatin1(error.words);
+    return {};
 }
 
 void TPSD4::Initialize(const QString& aCommand, QString& Feedback)

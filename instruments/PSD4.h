@@ -77,6 +77,9 @@ public:
     QString Port() const;
     // "Busy, " or "Ready, " and the state's name in words, e.g. "Ready, No error".
     QString StatusAsString() const;
+    // The error the last status character reported, in a few words (e.g. "syringe overload");
+    // empty when it reported none.
+    QString ErrorText() const;
     // Sends one initialisation command (e.g. "ZN1R"); Feedback is left as it is.
     void Initialize(const QString& aCommand, QString& Feedback);
     // Terminates the running command and waits (bounded) for the pump to rest without error.

@@ -8,13 +8,9 @@ namespace {
 
 // Shared with the handler, which may touch nothing else.
 int gPipe[2] = {-1, -1};
-volatile std::sig_atomic_t gArrived = 0;
 
 extern "C" void OnSignal(int signal)
 {
-    if (gArrived)
-        _exit(CloseOnSignal::ExitBase + signal);
-    gArrived = signal;
     const int savedErrno = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = write(gPipe[1], &number, 1);
@@ -29,7 +25,6 @@ CloseOnSignal::CloseOnSignal(CloseFunction close, QObject* parent)
 {
     if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    gArrived = 0;
     fNotifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     connect(fNotifier.get(), &QSocketNotifier::activated, this, &CloseOnSignal::Arrived);
     struct sigaction action {};
@@ -50,7 +45,6 @@ CloseOnSignal::~CloseOnSignal()
     ::close(gPipe[0]);
     ::close(gPipe[1]);
     gPipe[0] = gPipe[1] = -1;
-    gArrived = 0;
 }
 
 QString CloseOnSignal::SignalName(int signal)
@@ -69,11 +63,10 @@ QString CloseOnSignal::SignalName(int signal)
 
 void CloseOnSignal::Arrived()
 {
+    // The close runs the event loop while it waits, so this runs again for a signal that
+    // arrives meanwhile: each byte is taken before its signal is handed on.
     unsigned char number = 0;
-    if (read(gPipe[0], &number, 1) != 1)
-        return;
-    // The close runs the event loop while it waits; the pipe has nothing more to say.
-    fNotifier->setEnabled(false);
-    if (fClose)
-        fClose(number);
+    while (read(gPipe[0], &number, 1) == 1)
+        if (fClose)
+            fClose(number);
 }

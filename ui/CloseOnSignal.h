@@ -2,8 +2,9 @@
 // SIGTERM, SIGINT and SIGHUP (a logout, a system shut-down, Ctrl-C in the terminal) close the
 // program the way closing its window does, so that no instrument is left delivering. A signal
 // handler may do next to nothing safely: it writes the signal's number into a pipe, and a
-// notifier on the pipe's other end runs the close on the window's thread. A second signal,
-// once the first has arrived, ends the program at once.
+// notifier on the pipe's other end hands each signal to the window's thread. Signals that
+// arrive during the close are handed on too and must not cut it short: an instrument the
+// close has not reached yet would be left delivering. SIGKILL stays the way to force an exit.
 #include <QObject>
 #include <QSocketNotifier>
 #include <array>
@@ -17,10 +18,8 @@ public:
     using CloseFunction = std::function<void(int signal)>;
 
     static constexpr std::array<int, 3> Signals{SIGTERM, SIGINT, SIGHUP};
-    // The exit status of the program ended by a second signal: 128 and the signal's number.
-    static constexpr int ExitBase = 128;
-
-    // Installs the handlers (one object at a time); close runs once, for the first signal.
+    // Installs the handlers (one object at a time); close runs for every signal, in order of
+    // arrival, also while an earlier one's close still runs.
     explicit CloseOnSignal(CloseFunction close, QObject* parent = nullptr);
     // Restores the handlers there were before.
     ~CloseOnSignal() override;

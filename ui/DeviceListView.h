@@ -47,7 +47,8 @@ public:
 
     // The "State" column text of a device: "Unknown" without a worker, the lost
     // communication's state ("No reply", …) while its worker reports one, else the condition
-    // its worker reports, else its control mode.
+    // its worker reports, else its control mode; an idle device whose instrument still holds
+    // a setpoint reads "Holding <n> %", never "Ready".
     static QString StateText(const TDeviceInfo& device);
 
 signals:

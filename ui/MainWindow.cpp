@@ -65,6 +65,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -735,8 +736,14 @@ void TGUIF::ShowHelpOfFocusedControl()
 
 void TGUIF::CloseBySignal(int signal)
 {
-    MM(QStringLiteral("Closing on ") + CloseOnSignal::SignalName(signal));
+    // Nobody may be at the window to confirm a box from here on.
     fClosingBySignal = true;
+    if (fClosing) {
+        MM(CloseOnSignal::SignalName(signal)
+           + QStringLiteral(" during the shut-down: it runs to its end (SIGKILL ends the program at once)"));
+        return;
+    }
+    MM(QStringLiteral("Closing on ") + CloseOnSignal::SignalName(signal));
     // Ends every event loop that runs, a modal message's too; not when a close already runs,
     // which ends the program itself.
     if (close() && QThread::currentThread()->loopLevel() > 0)
@@ -879,6 +886,9 @@ void TGUIF::FormClose()
     SaveClosingSetUp();
     FlowDataSave(true, QStringLiteral("OnClose"));
     const QString notice = TerminateThreads(*this, ShutdownTimeout_s, AfterShutdown::EndProgram);
+    // Whoever closed the program (a logout's script, a service manager) reads its error output.
+    if (!notice.isEmpty())
+        std::fprintf(stderr, "Tessaly: %s\n", notice.toLocal8Bit().constData());
     // A box would hold the program open after a logout or a system shut-down until the system
     // kills it; the message log and its file keep the notice instead.
     if (!notice.isEmpty() && fClosingBySignal)

@@ -6,6 +6,8 @@
 #include "devices/KnownDevices.h"
 #include "devices/MFCThread.h"
 #include "devices/PortList.h"
+#include "core/UserMessages.h"
+#include "instruments/AlicatMFC.h"
 #include "tools/ControllerSimulator.h"
 #include "tools/PumpSimulator.h"
 
@@ -259,6 +261,41 @@ TEST_F(DiscoveryTest, AnEntryOfTheOtherKindIsNoMatch)
     Searchdevices1Click(window);
     EXPECT_TRUE(DevicesLocal.empty());
     EXPECT_TRUE(window.log.join(u'\n').contains(QStringLiteral("    => Pump found but wrong serial")));
+}
+
+TEST(StillFlowing, ASetpointOrAFlowLeftFromBeforeIsToldAtRestNothing)
+{
+    struct Case {
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"A +014.70 +025.00 +000.00 +00000 +00000 +000.00 N2", ""},
+        {"A +014.70 +025.00 +020.00 +25600 +25600 +000.00 N2", "still flowing at 40 % from before; not changed"},
+        // Setpoint zeroed, flow still running down (or a valve held open).
+        {"A +014.70 +025.00 +005.00 +06400 +00000 +000.00 N2", "still flowing at 10 % from before; not changed"},
+        {"A +014.70 +025.00", ""},
+        {"A ?", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StillFlowingText(QString::fromLatin1(c.line)), QString::fromLatin1(c.text)) << c.line;
+}
+
+TEST_F(DiscoveryTest, AControllerFoundStillFlowingIsNamedOnceAndLeftAsItIs)
+{
+    const auto flowing = Controller(QStringLiteral("142003"));
+    const QString port = Serve(flowing);
+    QString status;
+    QString reply;
+    ASSERT_TRUE(SendASCII(port, QStringLiteral("A25600"), true, status, reply));
+    const MessageCapture messages;
+
+    Searchdevices1Click(window);
+
+    const QString told = DevicesLocal.at(0).NameRole + " (" + port + "): still flowing at 40 % from before; not changed";
+    EXPECT_EQ(window.log.filter(told).size(), 1) << window.log.join(u'\n').toStdString();
+    EXPECT_EQ(messages.Texts(), QStringList{told});
+    EXPECT_EQ(flowing->SetpointCounts(), 25600);
 }
 
 } // namespace

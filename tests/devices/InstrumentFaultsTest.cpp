@@ -171,6 +171,7 @@ protected:
         thread = std::make_unique<TMFCThread>();
         thread->Name = port;
         thread->ThreadID = port;
+        thread->Serial = QStringLiteral("142001");
         thread->MFC = std::make_unique<TAlicatMFC>();
         thread->MFC->SetDeviceID('A');
         thread->MFC->Role = QStringLiteral("A");
@@ -324,6 +325,69 @@ TEST_F(ControllerFaultsTest, AControllerReplacedBetweenTwoPollsComesBackOnItsDef
     EXPECT_EQ(thread->GUIIn.Communication.Reinitialisations, setUps);
 }
 
+// A replacement on the line: the set-up it gets and the setpoint it is left with.
+TEST_F(ControllerFaultsTest, AStopDuringTheSetUpOfAReplacedControllerWins)
+{
+    ControllerSimulatorOptions options;
+    options.TimeScale = 0.02;
+    auto first = std::make_shared<ControllerSimulator>(options);
+    auto line = std::make_shared<SwappableController>(first);
+    host = std::make_unique<SimulatorHost>(line);
+    simulator = first;
+    StartWorker(host->PortPath());
+    ASSERT_TRUE(Running());
+
+    // A slow line stretches the set-up so the Stop lands inside it.
+    auto replacement = std::make_shared<ControllerSimulator>(options);
+    ControllerFaults slow;
+    slow.ReplyDelayMs = 60;
+    replacement->SetFaults(slow);
+    simulator = replacement;
+    host->ClearReceivedLines();
+    line->Swap(replacement);
+    ASSERT_TRUE(ServeUntil([&] { return Count("AFACTORY RESTORE ALL") >= 1; }, 10000));
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 0;
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Communication.Reinitialisations >= 1; }, 10000));
+    ServeUntil([] { return false; }, 300);
+    EXPECT_EQ(replacement->SetpointCounts(), 0);
+    EXPECT_EQ(Count("A32000"), 0) << "the old setpoint reached the new controller";
+}
+
+TEST_F(ControllerFaultsTest, AnotherInstrumentOnThePortIsNeitherResetNorGivenASetpoint)
+{
+    ControllerSimulatorOptions options;
+    options.TimeScale = 0.02;
+    auto first = std::make_shared<ControllerSimulator>(options);
+    auto line = std::make_shared<SwappableController>(first);
+    host = std::make_unique<SimulatorHost>(line);
+    simulator = first;
+    StartWorker(host->PortPath());
+    ASSERT_TRUE(Running());
+
+    options.Serial = QStringLiteral("999999");
+    auto other = std::make_shared<ControllerSimulator>(options);
+    line->Swap(other);
+    host->ClearReceivedLines();
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Condition == OtherInstrumentCondition; }, 10000));
+    ServeUntil([] { return false; }, 500);
+    EXPECT_EQ(Count("AFACTORY RESTORE ALL"), 0);
+    EXPECT_EQ(other->SetpointCommandCount(), 0);
+    EXPECT_EQ(other->GasNumber(), 0);
+    const QStringList notices = thread->GUIIn.Report.Notices.filter(OtherInstrumentCondition);
+    ASSERT_EQ(notices.size(), 1) << thread->GUIIn.Report.Notices.join(u'\n').toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("142001")) && notices[0].contains(QStringLiteral("999999")))
+        << notices[0].toStdString();
+    EXPECT_EQ(thread->GUIIn.Communication.Reinitialisations, 0);
+
+    // The controller back on its port, fresh: it is set up and runs on.
+    options.Serial = QStringLiteral("142001");
+    auto back = std::make_shared<ControllerSimulator>(options);
+    simulator = back;
+    line->Swap(back);
+    EXPECT_TRUE(Running());
+    EXPECT_TRUE(thread->GUIIn.Report.Condition.isEmpty()) << thread->GUIIn.Report.Condition.toStdString();
+}
+
 class PumpStopFaultsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -418,6 +482,34 @@ TEST_F(PumpStopFaultsTest, AResetWithAFailingPumpEndsWithinItsBoundNamingThePump
     simulator->SetSilent(false);
     EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 10000));
     EXPECT_FALSE(simulator->Busy());
+}
+
+// Between program changes the worker asks the dosing pump for its status: an error the pump
+// raises on its own becomes the row state and ends the dose, and a pump gone silent counts as
+// lost within five seconds.
+TEST_F(PumpStopFaultsTest, ADosingPumpIsWatchedForErrorsAndSilence)
+{
+    DosingPump();
+    TPSD4Thread& thread = *DevicesLocal[0].ThreadPump;
+    ASSERT_TRUE(ServeUntil([&] { return thread.GUIIn.Command == thread.GUIOut.Command; }, 5000));
+    thread.GUIOut.Setpoint = 0.5;
+    thread.GUIIn.Report.Notices.clear();
+
+    simulator->SetStatusOverride('I');
+    ASSERT_TRUE(ServeUntil([&] { return thread.GUIIn.Report.Condition == PumpErrorCondition + "syringe overload"; }, 5000))
+        << thread.GUIIn.Report.Condition.toStdString();
+    EXPECT_EQ(thread.GUIIn.Setpoint, 0) << "a pump in error is not dosing";
+    EXPECT_EQ(thread.GUIIn.Report.Notices, QStringList{"Pump error: syringe overload"});
+    EXPECT_EQ(simulator->LastProgram(), QByteArray("gIV6000A24000OV8A0GR")) << "the program is not sent again";
+
+    simulator->SetStatusOverride(std::nullopt);
+    simulator->SetSilent(true);
+    QElapsedTimer lost;
+    lost.start();
+    ASSERT_TRUE(ServeUntil([&] { return thread.GUIIn.Communication.State == LinkState::NoReply; }, 10000));
+    EXPECT_LT(lost.elapsed(), 5000);
+    simulator->SetSilent(false);
+    TerminateThreads(window, 5);
 }
 
 } // namespace

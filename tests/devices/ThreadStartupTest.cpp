@@ -26,7 +26,7 @@ TDeviceInfo PumpRecord(const QString& port)
     return pump;
 }
 
-TEST(ThreadStartup, APumpThatDoesNotGetReadyHoldsTheStartUpNoLongerThanItsLimit)
+TEST(ThreadStartup, APumpThatDoesNotGetReadyHoldsTheStartUpNoLongerThanItsLimitAndIsReported)
 {
     FastInstruments fast;
     struct Case {
@@ -34,26 +34,35 @@ TEST(ThreadStartup, APumpThatDoesNotGetReadyHoldsTheStartUpNoLongerThanItsLimit)
         std::shared_ptr<LineProtocol> protocol;
         qint64 atLeastMs;
         qint64 atMostMs;
+        const char* problem;
     };
     PumpSimulatorOptions neverReady;
     neverReady.NeverReady = true;
+    PumpSimulatorOptions overloaded;
+    overloaded.StatusOverride = 'i';
     const Case cases[] = {
         // Nothing answers the identification, so nothing can answer the initialisation.
-        {"no pump", std::make_shared<SilentProtocol>(), 0, 3000},
+        {"no pump", std::make_shared<SilentProtocol>(), 0, 3000, "No pump answered on "},
         {"a pump that stays busy", std::make_shared<PumpSimulator>(neverReady), qint64(PumpStartLimit_s * 1000) - 2000,
-         qint64(PumpStartLimit_s * 1000)},
+         qint64(PumpStartLimit_s * 1000), "not ready after its start-up wait (Busy, No error)"},
+        {"a pump reporting an overload", std::make_shared<PumpSimulator>(overloaded), 0, 3000,
+         "not ready after its start-up wait (Pump error: syringe overload)"},
     };
     for (const Case& c : cases) {
         SimulatorHost host(c.protocol);
         TDeviceInfo pump = PumpRecord(host.PortPath());
         QElapsedTimer took;
         took.start();
-        ASSERT_TRUE(pump.StartThread()) << c.what;
+        QString problem;
+        ASSERT_TRUE(pump.StartThread(problem)) << c.what;
+        EXPECT_TRUE(problem.contains(QString::fromLatin1(c.problem))) << c.what << ": " << problem.toStdString();
         EXPECT_GE(took.elapsed(), c.atLeastMs) << c.what;
         EXPECT_LE(took.elapsed(), c.atMostMs) << c.what << ": the start-up notice says up to " << PumpStartLimit_s << " s";
         ASSERT_NE(pump.ThreadPump, nullptr);
-        if (auto* busy = dynamic_cast<PumpSimulator*>(c.protocol.get()))
-            busy->SetNeverReady(false);
+        if (auto* faulty = dynamic_cast<PumpSimulator*>(c.protocol.get())) {
+            faulty->SetNeverReady(false);
+            faulty->SetStatusOverride(std::nullopt);
+        }
         pump.ThreadPump->GUIOut.ToTerminate = true;
         EXPECT_TRUE(ServeUntil([&] { return pump.ThreadPump->GUIIn.IsTerminated; }, 3000)) << c.what;
         delete pump.ThreadPump;

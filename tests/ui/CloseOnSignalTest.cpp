@@ -1,6 +1,6 @@
 // Closing by signal: SIGTERM, SIGINT and SIGHUP run the window's close (instruments to zero,
-// the OnClose flow log), a second signal ends the program at once, and the program itself,
-// started as an operator starts it, closes so on SIGTERM.
+// the OnClose flow log), a second signal is logged and waits for the first one's close, and
+// the program itself, started as an operator starts it, closes so on SIGTERM.
 #include "OperatorWindowTest.h"
 #include "SimulatedInstruments.h"
 
@@ -14,7 +14,10 @@
 #include "ui/MessageLogFile.h"
 #include "ui/pages/DirectControlPage.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -91,18 +94,39 @@ TEST_F(SimulatedControllerWindowTest, ClosingBySignalLogsTheDevicesThatDidNotCon
     EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 5000));
 }
 
-TEST(CloseOnSignalDeathTest, ASecondSignalEndsAtOnce)
+// A second signal (a logout's SIGHUP, then the system's SIGTERM) must not cut the shut-down
+// short: it is logged, the shut-down waits its whole bound for the silent controller, and the
+// controller is named on standard error and in the message-log file.
+TEST_F(SimulatedControllerWindowTest, ASecondSignalIsLoggedAndTheShutDownRunsToItsEnd)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The first signal's close never gets to run here: the second ends the program at once.
-    EXPECT_EXIT(
-        {
-            const CloseOnSignal closeOnSignal([](int) {});
-            std::raise(SIGTERM);
-            std::raise(SIGINT);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(CloseOnSignal::ExitBase + SIGINT), "");
+    ConfigureController();
+    ControllerFaults silent;
+    silent.NoReply = true;
+    controller->SetFaults(silent);
+    window->ShutdownTimeout_s = 1;
+    QElapsedTimer took;
+    ::testing::internal::CaptureStderr();
+    {
+        const CloseOnSignal closeOnSignal([this](int number) { window->CloseBySignal(number); });
+        QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+        took.start();
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        ASSERT_TRUE(ServeUntil([&] { return Device(port).ThreadMFC == nullptr; }, 20000));
+    }
+    const QString errors = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_GE(took.elapsed(), 1000);
+    EXPECT_TRUE(Logged("Closing on SIGHUP"));
+    EXPECT_TRUE(Logged("SIGTERM during the shut-down: it runs to its end"));
+    const QString named = "did not confirm zero flow within 1 s: Prototype (" + port + ")";
+    EXPECT_TRUE(errors.contains(named)) << errors.toStdString();
+    QFile file(window->MessageFile().Path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(named));
+    EXPECT_TRUE(written.contains("SIGTERM during the shut-down"));
+
+    controller->SetFaults({});
+    EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 5000));
 }
 
 // The program as an operator starts it: SIGTERM closes it in order, with its logs written.

@@ -305,7 +305,8 @@ TEST_F(DeviceConfiguration, FirstApplyStartsTheWorkerAndAddsAnLedLaterAppliesKee
     // The simulated worker runs: its first reading comes back through the window's events.
     EXPECT_TRUE(ServeUntil([&] { return DevicesLocal[0].ThreadMFC->GUIIn.DeviceStatus.DataTime > 0; }, 5000));
 
-    // Running directly, then applied again: idle, same worker and LED, new colour.
+    // Running directly, then applied again with a new name and colour: still running, same
+    // worker and LED.
     DevicesLocal[0].ControlMode = dcmDirect;
     controls.Color = qRgb(200, 100, 0);
     controls.Name = QStringLiteral("Anode side");
@@ -315,7 +316,7 @@ TEST_F(DeviceConfiguration, FirstApplyStartsTheWorkerAndAddsAnLedLaterAppliesKee
     EXPECT_EQ(window.ledsAdded, 1);
     EXPECT_EQ(led->Colourings, 2);
     EXPECT_EQ(led->OffColor, qRgb(200, 100, 0));
-    EXPECT_EQ(Device(0).ControlMode, dcmIdle);
+    EXPECT_EQ(Device(0).ControlMode, dcmDirect);
     EXPECT_EQ(Device(0).NameRole, QStringLiteral("Anode side"));
     EXPECT_TRUE(messages.Texts().isEmpty());
     EXPECT_TRUE(window.startUps.isEmpty()); // a controller's worker starts without a wait

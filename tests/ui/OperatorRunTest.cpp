@@ -299,6 +299,52 @@ TEST_F(OperatorRun, AControllerThatStopsAnsweringIsNamedWhenTheResetGivesUp)
     EXPECT_EQ(controller->SetpointCounts(), 0);
 }
 
+// Configure's Apply on a delivering controller: a new name keeps it delivering; a new gas
+// stops it, says so, and sends the zero before the gas.
+TEST_F(OperatorRun, ApplyDuringARunKeepsTheDeviceRunningUnlessTheChangeNeedsAStop)
+{
+    FastInstruments fast;
+    ControllerSimulatorOptions options;
+    options.TimeScale = 0.01;
+    const auto controller = std::make_shared<ControllerSimulator>(options);
+    SimulatorHost host(controller);
+    ASSERT_TRUE(host.IsOpen());
+    const QString port = host.PortPath();
+    const SearchOnly search({port});
+    window->MenuEntry(QStringLiteral("Search Devices"))->trigger();
+    window->TimerEngine().stop();
+    ASSERT_TRUE(Focus(port));
+    ChooseGas("N2");
+    window->Configure().ButtonApplyConfiguration->click();
+    ASSERT_TRUE(RunUntil([&] { return Device(port).LastHandled > 0; }));
+    window->DirectControl().RtDoubleEditDirectControlDesiredFlow->SetValue(40);
+    window->DirectControl().ButtonApplyFlow->click();
+    ASSERT_TRUE(RunUntil([&] { return controller->SetpointCounts() == 25600; }));
+
+    window->Configure().EditDeviceName->setText(QStringLiteral("Renamed"));
+    window->Configure().ButtonApplyConfiguration->click();
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(Device(port).ControlMode, dcmDirect);
+    EXPECT_EQ(Device(port).NameRole, QStringLiteral("Renamed"));
+    EXPECT_EQ(controller->SetpointCounts(), 25600);
+    EXPECT_EQ(RowTexts(window->ListViewDevices(), port)[0], "Direct");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+
+    host.ClearReceivedLines();
+    ChooseGas("Ar");
+    window->Configure().ButtonApplyConfiguration->click();
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_EQ(messages.Texts()[0], QStringLiteral("Renamed: the new gas needs a stop. The device was brought to zero; "
+                                                  "start it again to run with the new settings."));
+    ASSERT_TRUE(RunUntil([&] { return controller->GasNumber() == Device(port).FluidID && controller->SetpointCounts() == 0; }));
+    const QList<QByteArray> lines = host.ReceivedLines();
+    const qsizetype gas = lines.indexOf("AG " + QByteArray::number(Device(port).FluidID));
+    ASSERT_GE(gas, 0);
+    EXPECT_TRUE(lines.mid(0, gas).contains("A0")) << "the zero goes out before the gas changes";
+    RunUntil([] { return false; }, 200);
+    EXPECT_EQ(RowTexts(window->ListViewDevices(), port)[0], "Ready");
+}
+
 TEST_F(OperatorRun, DemoDevicesThroughApplyASegmentProgramAndDirectControl)
 {
     JumpingClock clock;

@@ -3,6 +3,7 @@
 #include "core/GasTable.h"
 #include "core/UserMessages.h"
 #include "ui/pages/ReferenceConditions.h"
+#include "ui/pages/SegmentRun.h"
 
 #include <algorithm>
 #include <vector>
@@ -44,6 +45,22 @@ int PumpFluidLineFor(int FluidID)
 }
 
 QString InstrumentAndType(tDeviceType type) { return DeviceInstrumentName(type) + u' ' + DeviceTypeName(type); }
+
+// What a new configuration changes that a device cannot take while it delivers: what its
+// instrument delivers (gas, fluid) or how much a percent is (syringe, the fluid's density).
+// Name, colour and the operator's unit only change how its flow is shown (the full scale
+// comes from the instrument file, not from this page). Empty for none.
+QString ChangeNeedingStop(const TDeviceInfo& before, const TDeviceInfo& after)
+{
+    QStringList changes;
+    if (after.FluidID != before.FluidID)
+        changes << (after.DevType == dtPump ? QStringLiteral("fluid") : QStringLiteral("gas"));
+    if (after.DevType == dtPump && after.FluidTemperatureC != before.FluidTemperatureC)
+        changes << QStringLiteral("fluid temperature");
+    if (after.DevType == dtPump && after.SyringeSizeuL != before.SyringeSizeuL)
+        changes << QStringLiteral("syringe");
+    return changes.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -152,6 +169,8 @@ void ApplyConfiguration(const std::optional<TDeviceInfo>& Focused, const TConfig
     if (!Focused)
         return;
     TDeviceInfo device = *Focused;
+    // A running device keeps running through a change it can take while it delivers.
+    const bool running = (device.ThreadMFC || device.ThreadPump) && device.ControlMode != dcmIdle;
     if (device.DevType == dtPump ? !Controls.PumpFluidID : !Controls.GasID) {
         ShowMessage(device.DevType == dtPump ? QStringLiteral("No fluid selected for Pump")
                                              : QStringLiteral("No fluid selected for MFC"));
@@ -159,6 +178,7 @@ void ApplyConfiguration(const std::optional<TDeviceInfo>& Focused, const TConfig
     }
     if (DeviceDetailsCode(Controls, device, [&Window](const QString& line) { Window.MM(line); }))
         SetDeviceByPort(device);
+    const QString stopFor = running ? ChangeNeedingStop(*Focused, device) : QString();
     // A worker started for a record that cannot be stored would run on with nobody to stop it.
     if (IndexOfDevicePort(device.COMPort) < 0) {
         ShowMessage(QStringLiteral("Saving device configuration failed"));
@@ -169,21 +189,36 @@ void ApplyConfiguration(const std::optional<TDeviceInfo>& Focused, const TConfig
     if (pumpStartUp)
         Window.ShowWorkerStartUp(QStringLiteral("Starting pump on ") + device.COMPort + QStringLiteral(", up to ")
                                  + QString::number(PumpStartLimit_s) + QStringLiteral(" s"));
-    const bool started = device.StartThread();
+    QString problem;
+    const bool started = device.StartThread(problem);
     if (pumpStartUp)
         Window.ShowWorkerStartUp(QString());
+    if (!problem.isEmpty())
+        Window.MM(problem);
     if (started)
         device.Led = Window.AddLedForThread();
     if (device.Led)
         Window.SetDeviceLedColor(*device.Led, device.Color | 0xFF000000u);
-    device.ControlMode = dcmIdle;
+    if (!running)
+        device.ControlMode = dcmIdle;
     if (!SetDeviceByPort(device)) {
         ShowMessage(QStringLiteral("Saving device configuration failed"));
         return;
     }
     Window.ShowDeviceDetails(device);
+    if (!stopFor.isEmpty()) {
+        // Brought to zero with the new settings in the record: its worker sends the zero
+        // before it selects a new gas.
+        StopDevices({device.COMPort}, Window);
+        problem = device.NameRole + QStringLiteral(": the new ") + stopFor
+                  + QStringLiteral(" needs a stop. The device was brought to zero; start it again to run with the new settings.");
+        Window.MM(problem);
+    }
     Window.MixMakerComponentSetup();
     Window.SetDataTableHeaderDue();
+    // Once the record holds its worker: the box runs the event loop.
+    if (!problem.isEmpty())
+        ShowMessage(problem);
 }
 
 QString ColorCodeText(QRgb Color)
