@@ -1,6 +1,5 @@
 #include "devices/PumpThread.h"
 
-#include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/DiagnosticLog.h"
 #include "core/UserMessages.h"
@@ -18,7 +17,6 @@ const DiagnosticLogger& Log()
 }
 
 constexpr unsigned long IdlePauseMs = 250;
-constexpr qint64 StatePeriodMs = 1000;
 }
 
 TPSD4Thread::TPSD4Thread(QObject* parent) : ExchangeWorker(parent) {}
@@ -152,15 +150,10 @@ void TPSD4Thread::ReportPumpError()
 
 void TPSD4Thread::PublishState()
 {
-    if (fCommunication.Report().State != LinkState::Ok || Pump->State() == ps_Undefined)
+    // A reading is what the pump answered: its status query once a second, a program or a stop
+    // it took; a cycle that only waited asks it nothing.
+    if (!std::exchange(fAnswered, false))
         return;
-    // An idle cycle asks the pump nothing: its state is published once a second, and at once
-    // when it took another program.
-    const qint64 now = SteadyNowMs();
-    if (ThreadOut.Command == fPublishedCommand && now - fPublishedMs < StatePeriodMs)
-        return;
-    fPublishedCommand = ThreadOut.Command;
-    fPublishedMs = now;
     TReading reading;
     reading.Pump = true;
     reading.Setpoint_pct = ThreadOut.Setpoint * 100;
@@ -176,6 +169,7 @@ bool TPSD4Thread::CountExchange(bool sent)
     const bool reached = sent && Pump->LastAnswerRead();
     CommunicationState::Change change = CommunicationState::Change::None;
     if (reached) {
+        fAnswered = true;
         change = fCommunication.Succeeded();
     } else if (const QString& status = Pump->LastTransportStatus(); !status.isEmpty() || Pump->LastReply().isEmpty()) {
         const QString text = status.isEmpty() ? QStringLiteral("no answer") : status;

@@ -32,9 +32,14 @@ void WorkerThread::EndBeforeDestruction()
     fEnding = true;
     QCoreApplication* app = QCoreApplication::instance();
     const bool onWindowThread = app && app->thread() == QThread::currentThread();
-    while (!wait(QDeadlineTimer(20)))
+    while (!wait(QDeadlineTimer(20))) {
         if (onWindowThread)
             QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+        else if (!app)
+            // The application object is being destroyed with its workers and serves no exchange
+            // again: dropping the one the worker waits on releases it.
+            QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 void WorkerThread::Synchronise()
