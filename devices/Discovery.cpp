@@ -10,6 +10,7 @@
 #include "devices/WindowPort.h"
 #include "instruments/AlicatMFC.h"
 #include "instruments/AlicatReplies.h"
+#include "instruments/ControllerProfile.h"
 #include "instruments/PSD4.h"
 
 #include <QDeadlineTimer>
@@ -49,10 +50,11 @@ QString UnlistedText(const QString& what, const InstrumentEntry& entry, const QS
 
 // A controller whose serial number no entry lists, with the full scale it reports in its own
 // unit (the entry wants standard cm³/min).
-QString UnlistedController(const QString& port, const QString& identification)
+QString UnlistedController(const QString& port, int baud, const QString& serial)
 {
     InstrumentEntry entry;
-    entry.Serial = SerialNumberOf(identification);
+    entry.Serial = serial;
+    entry.Baud = baud == ControllerBauds[0] ? 0 : baud;
     entry.Kind = InstrumentKind::MFCA;
     entry.Name = QStringLiteral("New");
     entry.Color = 0xFFFF0000;
@@ -60,7 +62,7 @@ QString UnlistedController(const QString& port, const QString& identification)
     QString reply;
     QString fullScale = QStringLiteral("no full scale reported");
     QString advice = QStringLiteral("type: its position in the mixer, MFC-A to MFC-D; name: its mixer");
-    if (SendASCII(port, QStringLiteral("AFPF 5"), true, status, reply)) {
+    if (SendASCII(port, baud, false, QStringLiteral("AFPF 5"), status, reply)) {
         const UnitReply parsed = ParseFullScaleReply(reply);
         if (parsed.Read) {
             fullScale = QStringLiteral("full scale ") + FloatToStrDot(parsed.Value) + u' ' + parsed.Label;
@@ -186,31 +188,41 @@ bool ProbeMFC(const QString& port, QString& details, TDeviceInfo& device, QStrin
     details += QStringLiteral("    Query port:") + port + CRLF;
     QString status;
     QString reply;
-    // The first query flushes any partial command the controller may still hold; only the
-    // second answer counts.
-    SendASCII(port, QStringLiteral("A??M5\r"), true, status, reply);
-    status.clear();
-    reply.clear();
-    if (!SendASCII(port, QStringLiteral("A??M5\r"), true, status, reply)) {
+    int baud = 0;
+    // A controller runs at 19200 baud unless set to 115200; at the wrong rate it reads nothing.
+    for (const int rate : ControllerBauds) {
+        // The first query flushes any partial command the controller may still hold; only the
+        // second answer counts. The manufacturer information comes as several lines.
+        SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply);
+        if (SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply)) {
+            baud = rate;
+            break;
+        }
+    }
+    if (baud == 0) {
         details += QStringLiteral("    => Failed to communicate") + CRLF;
         return false;
     }
-    details += QStringLiteral("    Port ") + port + QStringLiteral(" was opened, command sent") + CRLF;
+    details += QStringLiteral("    Port ") + port + QStringLiteral(" was opened at %1 baud, command sent").arg(baud) + CRLF;
     details += QStringLiteral("    Response  : *") + reply + QStringLiteral("*") + CRLF;
     details += QStringLiteral("    Status    : ") + status + CRLF;
-    const QString identification = reply.trimmed();
+    // The serial number line may stand anywhere in the reply.
+    const QString serialLine = ParseManufacturerInfo(reply).Serial;
+    const QString identification = serialLine.isEmpty() ? reply.trimmed() : serialLine;
     TDeviceInfo known;
     const bool listed = GetKnownDevice(identification, known);
     // A pump's entry that happens to match is not this controller's.
     if (listed && IsControllerType(known.DevType)) {
         device = known;
+        // The instrument file can fix the rate; without it the controller runs at the rate found.
+        if (device.Baud == 0)
+            device.Baud = baud;
         details += QStringLiteral("    => *** MFC found ***") + CRLF;
         return true;
     }
     details += QStringLiteral("    => Invalid serial number for MFC") + CRLF;
-    // A controller's identification answer names its serial number.
-    if (!listed && SerialNumberOf(identification).size() >= 4 && identification.contains(QLatin1String("Serial"), Qt::CaseInsensitive))
-        unlisted = UnlistedController(port, identification);
+    if (!listed && SerialNumberOf(serialLine).size() >= 4)
+        unlisted = UnlistedController(port, baud, SerialNumberOf(serialLine));
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "devices/KnownDevices.h"
 #include "devices/MFCThread.h"
 #include "devices/PortList.h"
+#include "devices/Shutdown.h"
 #include "core/UserMessages.h"
 #include "instruments/AlicatMFC.h"
 #include "tools/ControllerSimulator.h"
@@ -54,9 +55,9 @@ protected:
         ResetDevicesLocal();
         ResetKnownDevices();
     }
-    QString Serve(std::shared_ptr<LineProtocol> protocol)
+    QString Serve(std::shared_ptr<LineProtocol> protocol, int baud = 0)
     {
-        hosts.push_back(std::make_unique<SimulatorHost>(std::move(protocol)));
+        hosts.push_back(std::make_unique<SimulatorHost>(std::move(protocol), baud));
         AddSearchPort(hosts.back()->PortPath());
         return hosts.back()->PortPath();
     }
@@ -98,6 +99,27 @@ TEST_F(DiscoveryTest, FindsKnownInstrumentsAndExplainsEveryOtherPort)
     EXPECT_TRUE(window.engineTimer);
     EXPECT_EQ(window.saves.first(), QStringLiteral("force SearchDevicesClick"));
     EXPECT_EQ(window.progress.last(), QStringLiteral("Search finished 4/4"));
+}
+
+TEST_F(DiscoveryTest, AControllerAt115200BaudIsFoundAndRunsAtThatRate)
+{
+    const QString fast115200 = Serve(Controller(QStringLiteral("142003")), 115200);
+    const QString slow = Serve(Controller(QStringLiteral("142004")), 19200);
+
+    Searchdevices1Click(window);
+
+    TDeviceInfo device;
+    ASSERT_TRUE(GetDeviceByPort(fast115200, device)) << window.log.join(u'\n').toStdString();
+    EXPECT_EQ(device.Baud, 115200);
+    ASSERT_TRUE(GetDeviceByPort(slow, device));
+    EXPECT_EQ(device.Baud, 19200);
+
+    // Its worker talks to it at the rate it was found at.
+    TDeviceInfo& found = DevicesLocal[DevicesLocal[0].COMPort == fast115200 ? 0 : 1];
+    ASSERT_TRUE(found.StartThread());
+    ASSERT_TRUE(ServeUntil([&] { return found.ThreadMFC->GUIIn.DeviceStatus.DataTime > 0; }, 5000));
+    EXPECT_EQ(found.ThreadMFC->MFC->COM().BaudRate(), 115200);
+    TerminateThreads(window, 5);
 }
 
 TEST_F(DiscoveryTest, APumpWithAnUnknownSerialIsNotAdded)
