@@ -36,8 +36,8 @@ void WorkerThread::EndBeforeDestruction()
         if (onWindowThread)
             QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
         else if (!app)
-            // The application object is being destroyed with its workers and serves no exchange
-            // again: dropping the one the worker waits on releases it.
+            // Freed with the application object: the exchange the worker waits in can no longer
+            // be served. Dropping it releases the worker, which then ends on its own.
             QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
     }
 }
