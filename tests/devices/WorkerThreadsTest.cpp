@@ -210,6 +210,26 @@ TEST_F(ControllerThreadTest, StatusCodesAreShownAndLoggedButNeverHoldTheSetpoint
     Stop(*thread);
 }
 
+TEST_F(ControllerThreadTest, AControllerThatTakesNoSetpointSaysSoInItsRowAndTheLog)
+{
+    ControllerFaults analog;
+    analog.IgnoreSetpoints = true;
+    simulator->SetFaults(analog);
+    auto thread = MakeThread();
+    thread->GUIOut.DeviceStatus.GasID = 8;
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
+    thread->start();
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Condition == QStringLiteral("setpoint not taken"); }, 5000))
+        << thread->GUIIn.Report.Condition.toStdString();
+    EXPECT_EQ(thread->GUIIn.Report.Notices.filter(QStringLiteral("setpoint not taken: its setpoint reads 0 % after 50 %")).size(), 1)
+        << thread->GUIIn.Report.Notices.join(u'\n').toStdString();
+
+    simulator->SetFaults({});
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Condition.isEmpty(); }, 5000));
+    EXPECT_EQ(simulator->SetpointCounts(), 32000);
+    Stop(*thread);
+}
+
 TEST(SimulatedControllerThread, InventsReadingsAndEndsOnTheFirstStopRequest)
 {
     ResetDevicesLocal();
