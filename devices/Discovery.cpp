@@ -253,21 +253,32 @@ bool ProbePump(const QString& port, QString& details, TDeviceInfo& device, QStri
     return found;
 }
 
-QString StillFlowingText(const QString& statusLine)
+QString StillFlowingText(const QString& statusLine, const FrameDescription& frame)
 {
     const AlicatStatusLine line = ParseAlicatStatusLine(statusLine);
     if (line.kind != AlicatStatusLine::Kind::Reading)
         return {};
-    // Mass flow and setpoint in counts, 64000 = full scale, as the program sets controllers up.
-    constexpr double CountsPerPercent = 640;
-    const double setpoint = line.Numbers[4] / CountsPerPercent;
-    const double flow = line.Numbers[3] / CountsPerPercent;
-    const double shown = setpoint != 0 ? setpoint : flow;
-    // Below one count of flow is noise of a controller at rest.
-    if (setpoint == 0 && std::abs(line.Numbers[3]) < 1)
+    const double setpoint = line.Numbers[4];
+    const double flow = line.Numbers[3];
+    const bool useSetpoint = setpoint != 0;
+    const double shown = useSetpoint ? setpoint : flow;
+    const auto unitAt = [&frame](int statistic) {
+        const int at = frame.PositionOf(statistic);
+        return at < 0 ? FlowUnit{} : FlowUnitFromLabel(frame.Fields[std::size_t(at)].UnitLabel);
+    };
+    const FlowUnit unit = unitAt(useSetpoint ? StatisticMassFlowSetpoint : StatisticMassFlow);
+    const bool counts = unit.Kind == FlowUnitKind::FullScaleFraction;
+    // Below one count (or a hundredth of the shown unit) is noise of a controller at rest.
+    if (!useSetpoint && std::abs(flow) * (counts ? unit.Factor * 64000 : 100) < 1)
         return {};
-    return QStringLiteral("still flowing at ") + QString::number(shown, 'g', 3)
-           + QStringLiteral(" % from before; not changed");
+    QString amount;
+    if (counts)
+        amount = QString::number(shown * unit.Factor * 100, 'g', 3) + QStringLiteral(" %");
+    else if (unit.Known())
+        amount = QString::number(shown, 'g', 4) + u' ' + unit.Label;
+    else
+        amount = QString::number(shown, 'g', 4) + QStringLiteral(" (unit unknown)");
+    return QStringLiteral("still flowing at ") + amount + QStringLiteral(" from before; not changed");
 }
 
 PortProbe ProbePort(const QString& port)
@@ -283,8 +294,11 @@ PortProbe ProbePort(const QString& port)
         probe.Found = true;
         QString status;
         QString reply;
-        if (SendASCII(port, QStringLiteral("A"), true, status, reply))
-            probe.StillFlowing = StillFlowingText(reply.trimmed());
+        // The data frame shows flows in the controller's own unit: its description tells which.
+        QString description;
+        SendASCII(port, probe.Device.Baud, true, QStringLiteral("A??D*"), status, description);
+        if (SendASCII(port, probe.Device.Baud, false, QStringLiteral("A"), status, reply))
+            probe.StillFlowing = StillFlowingText(reply.trimmed(), ParseFrameDescription(description));
         return probe;
     }
     probe.Lines << QStringLiteral("...for Pump");

@@ -287,20 +287,36 @@ TEST_F(DiscoveryTest, AnEntryOfTheOtherKindIsNoMatch)
 
 TEST(StillFlowing, ASetpointOrAFlowLeftFromBeforeIsToldAtRestNothing)
 {
+    // Descriptions of a frame in counts, one in SCCM (a 10v20's, shortened) and none.
+    const auto describe = [](const char* unit) {
+        return ParseFrameDescription(QStringLiteral("A D00 ID_ NAME\rA D01 700 Unit ID string 1\r"
+                                                    "A D02 002 Abs Press s decimal 7/2 010 02 PSIA\r"
+                                                    "A D03 003 Flow Temp s decimal 7/2 002 02 `C\r"
+                                                    "A D04 004 Volu Flow s decimal 7/2 012 02 CCM\r"
+                                                    "A D05 005 Mass Flow s decimal 7/2 %1\r"
+                                                    "A D06 037 Mass Flow Setpt s decimal 7/2 %1\r")
+                                         .arg(QLatin1String(unit)));
+    };
+    const FrameDescription counts = describe("062 02 count");
+    const FrameDescription sccm = describe("012 02 SCCM");
     struct Case {
         const char* line;
+        const FrameDescription& frame;
         const char* text;
     };
     const Case cases[] = {
-        {"A +014.70 +025.00 +000.00 +00000 +00000 +000.00 N2", ""},
-        {"A +014.70 +025.00 +020.00 +25600 +25600 +000.00 N2", "still flowing at 40 % from before; not changed"},
+        {"A +014.70 +025.00 +000.00 +00000 +00000 +000.00 N2", counts, ""},
+        {"A +014.70 +025.00 +020.00 +25600 +25600 +000.00 N2", counts, "still flowing at 40 % from before; not changed"},
         // Setpoint zeroed, flow still running down (or a valve held open).
-        {"A +014.70 +025.00 +005.00 +06400 +00000 +000.00 N2", "still flowing at 10 % from before; not changed"},
-        {"A +014.70 +025.00", ""},
-        {"A ?", ""},
+        {"A +014.70 +025.00 +005.00 +06400 +00000 +000.00 N2", counts, "still flowing at 10 % from before; not changed"},
+        {"A +014.70 +025.00 +250.00 +250.00 +250.00 N2", sccm, "still flowing at 250 SCCM from before; not changed"},
+        {"A +014.70 +025.00 +000.00 +000.00 +000.00 N2", sccm, ""},
+        {"A +014.70 +025.00 +250.00 +250.00 +250.00 N2", FrameDescription{}, "still flowing at 250 (unit unknown) from before; not changed"},
+        {"A +014.70 +025.00", counts, ""},
+        {"A ?", counts, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StillFlowingText(QString::fromLatin1(c.line)), QString::fromLatin1(c.text)) << c.line;
+        EXPECT_EQ(StillFlowingText(QString::fromLatin1(c.line), c.frame), QString::fromLatin1(c.text)) << c.line;
 }
 
 TEST_F(DiscoveryTest, AControllerFoundStillFlowingIsNamedOnceAndLeftAsItIs)
