@@ -176,7 +176,9 @@ void TPSD4Thread::ReportPumpError()
 
 void TPSD4Thread::PublishState()
 {
-    if (fCommunication.Report().State != LinkState::Ok || Pump->State() == ps_Undefined)
+    // A reading is what the pump answered: its status query once a second, a program or a stop
+    // it took; a cycle that only waited asks it nothing.
+    if (!std::exchange(fAnswered, false))
         return;
     TReading reading;
     reading.Pump = true;
@@ -193,6 +195,7 @@ bool TPSD4Thread::CountExchange(bool sent)
     const bool reached = sent && Pump->LastAnswerRead();
     CommunicationState::Change change = CommunicationState::Change::None;
     if (reached) {
+        fAnswered = true;
         change = fCommunication.Succeeded();
     } else if (const QString& status = Pump->LastTransportStatus(); !status.isEmpty() || Pump->LastReply().isEmpty()) {
         const QString text = status.isEmpty() ? QStringLiteral("no answer") : status;

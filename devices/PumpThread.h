@@ -63,7 +63,8 @@ private:
     bool PollStatus();
     // Brings the row state and the dose up to the error of the last status the pump gave.
     void ReportPumpError();
-    // The pump's state after the cycle: the program it last took, while it answers.
+    // The pump's state after the cycle (the program it last took, while it answers) on the
+    // reading stream.
     void PublishState();
 
     CommunicationState fCommunication;
@@ -71,5 +72,6 @@ private:
     QString fError;   // the pump's error as last reported
     QStringList fChanges; // diagnostic lines of communication changes, logged after the cycle
     bool fResend = false; // the wanted program did not reach the pump
+    bool fAnswered = false; // the pump answered in this cycle
     QString fRefused;     // the program last refused
 };
