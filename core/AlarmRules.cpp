@@ -17,9 +17,10 @@ TDeviationVerdict FlowDeviationRule::Evaluate(const TFlowSample& sample)
         fOutsideSince.reset();
     }
     fLastSetpoint = sample.SetpointPct;
-    if (sample.TimeS < fCountsFrom || std::abs(sample.FlowPct - sample.SetpointPct) <= tolerance) {
+    const bool within = std::abs(sample.FlowPct - sample.SetpointPct) <= tolerance;
+    if (sample.TimeS < fCountsFrom || within) {
         fOutsideSince.reset();
-        return {};
+        return {.Within = within};
     }
     if (!fOutsideSince)
         fOutsideSince = sample.TimeS;

@@ -38,6 +38,9 @@ struct TDeviationVerdict {
     bool Alarm = false;       // deviating for at least the delay
     bool Unjudgeable = false; // running, but the setpoint or the flow is no number
     double DeviatingForS = 0; // how long the flow has been outside the tolerance; 0 within it
+    // The flow is within the tolerance of the setpoint now, settling or not: an alarm raised
+    // before clears only then (a step of the setpoint alone does not clear it).
+    bool Within = false;
 
     bool operator==(const TDeviationVerdict&) const = default;
 };

@@ -100,7 +100,7 @@ void AlarmMonitor::Evaluate(const TReading& reading)
         Communication(fWatches[reading.Port], reading);
         return;
     }
-    if (!reading.Event.isEmpty())
+    if (!reading.Event.isEmpty() || reading.Demo)
         return;
     TWatch& watch = fWatches[reading.Port];
     const double timeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
@@ -115,15 +115,17 @@ void AlarmMonitor::Evaluate(const TReading& reading)
     TFlowSample sample;
     sample.TimeS = timeS;
     sample.Running = reading.Mode == QStringLiteral("segment") || reading.Mode == QStringLiteral("direct");
-    sample.SetpointPct = reading.Setpoint_pct;
+    // Judged against what the controller was asked: one that did not take its setpoint does
+    // not follow it either.
+    sample.SetpointPct = std::isnan(reading.Asked_pct) ? reading.Setpoint_pct : reading.Asked_pct;
     sample.FlowPct = reading.Flow_pct;
     const TDeviationVerdict verdict = watch.Deviation.Evaluate(sample);
     if (verdict.Alarm && !watch.DeviationAlarm)
         Raise(watch.DeviationAlarm, reading, QStringLiteral("deviation"), true,
               AlarmDeviceName(reading) + QStringLiteral(": ") + Percent(reading.Flow_pct) + QStringLiteral(" flowing, ")
-                  + Percent(reading.Setpoint_pct) + QStringLiteral(" asked, for ")
+                  + Percent(sample.SetpointPct) + QStringLiteral(" asked, for ")
                   + QString::number(qRound(verdict.DeviatingForS)) + QStringLiteral(" s"));
-    else if (!verdict.Alarm && verdict.DeviatingForS == 0)
+    else if (!sample.Running || verdict.Within)
         Clear(watch.DeviationAlarm, reading.Time);
 
     bool severe = false;

@@ -28,9 +28,10 @@ constexpr double CountsPerPercent = 640;
 
 // What the controller said, for the reading stream: its flow only where its profile could
 // convert it, in grams only with a known full scale.
-TReading ControllerReading(const TAlicatData& data, const QString& pressureUnit)
+TReading ControllerReading(const TAlicatData& data, const QString& pressureUnit, double askedPct)
 {
     TReading reading;
+    reading.Asked_pct = SetpointInRange_pct(askedPct);
     if (data.SetpointKnown)
         reading.Setpoint_pct = data.SetpointFromDevice / CountsPerPercent;
     if (data.FlowKnown)
@@ -92,7 +93,9 @@ void TMFCThread::SimulatedCycle()
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
     ThreadOut.DeviceStatus.FlowKnown = true;
-    PublishReading(ControllerReading(ThreadOut.DeviceStatus, QString()));
+    TReading demo = ControllerReading(ThreadOut.DeviceStatus, QString(), ThreadIn.DeviceStatus.Setpoint_pct);
+    demo.Demo = true;
+    PublishReading(std::move(demo));
 }
 
 void TMFCThread::ControllerCycle(bool stopping)
@@ -151,7 +154,7 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.MaxFlowgpm = MFC->MaxFlow_gpm;
     ThreadOut.FlowUnknown = !reading.FlowKnown;
-    PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit));
+    PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit, ThreadIn.DeviceStatus.Setpoint_pct));
     if (stopping) {
         ThreadOut.IsTerminated = true;
         return;

@@ -56,6 +56,11 @@ struct TReading {
     QString Program;
     QString PumpStatus;
     QString PumpError; // the error the pump reports; empty for none
+    // The setpoint the worker was given to send (% of full scale), whether or not the
+    // instrument took it; NaN where the reading does not tell.
+    double Asked_pct = NoValue;
+    // A demo device's made-up reading: no instrument behind it to watch.
+    bool Demo = false;
 };
 
 // The event a worker publishes when the communication with its instrument is lost (its note

@@ -57,10 +57,12 @@ TEST(AlarmRules, TheAlarmClearsWhenTheFlowIsBackWithinTheTolerance)
     FlowDeviationRule rule;
     for (int t = 0; t <= 15; ++t)
         rule.Evaluate(At(t, 50, 30));
-    EXPECT_EQ(rule.Evaluate(At(16, 50, 30)), (TDeviationVerdict{true, false, 11}));
+    EXPECT_EQ(rule.Evaluate(At(16, 50, 30)), (TDeviationVerdict{true, false, 11, false}));
+    // A step the supply cannot give either: settling again, but not within the tolerance.
+    EXPECT_EQ(rule.Evaluate(At(17, 40, 30)), TDeviationVerdict{});
     // The operator lowers the setpoint to 25 %, which the supply can give.
-    EXPECT_EQ(rule.Evaluate(At(17, 25, 25)), TDeviationVerdict{});
-    EXPECT_EQ(rule.Evaluate(At(30, 25, 25.5)), TDeviationVerdict{});
+    EXPECT_EQ(rule.Evaluate(At(18, 25, 25)), (TDeviationVerdict{false, false, 0, true}));
+    EXPECT_EQ(rule.Evaluate(At(30, 25, 25.5)), (TDeviationVerdict{false, false, 0, true}));
 }
 
 TEST(AlarmRules, AReadingWithoutANumberIsUnjudgeableNeverADeviation)

@@ -44,7 +44,11 @@ TEST_F(AlarmMonitorTest, ADeviationIsRaisedOnceClearedWhenTheFlowFollowsAndAckno
     ASSERT_EQ(monitor.Unsettled().size(), 1u);
     EXPECT_TRUE(monitor.Unsettled()[0].Severe);
 
-    monitor.Evaluate(Reading(20, 25, 25));
+    // A step the supply cannot give either leaves the alarm standing; a setpoint it can give
+    // clears it.
+    monitor.Evaluate(Reading(20, 40, 31));
+    EXPECT_EQ(changes.size(), 1);
+    monitor.Evaluate(Reading(21, 25, 25));
     EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
     // Cleared but not acknowledged: still for the operator to see.
     ASSERT_EQ(monitor.Unsettled().size(), 1u);
@@ -53,6 +57,19 @@ TEST_F(AlarmMonitorTest, ADeviationIsRaisedOnceClearedWhenTheFlowFollowsAndAckno
     EXPECT_FALSE(monitor.Acknowledge(7)); // none such
     EXPECT_TRUE(monitor.Unsettled().empty());
     EXPECT_EQ(changes.size(), 3);
+}
+
+TEST_F(AlarmMonitorTest, AControllerThatDidNotTakeItsSetpointIsJudgedByWhatItWasAskedAndADemoNotAtAll)
+{
+    for (int t = 0; t <= 15; ++t) {
+        TReading reading = Reading(t, 0, 0);
+        reading.Asked_pct = 45;
+        monitor.Evaluate(reading);
+        reading.Port = QStringLiteral("COMX");
+        reading.Demo = true;
+        monitor.Evaluate(reading);
+    }
+    EXPECT_EQ(changes, QStringList{"raised MFC-A /dev/ttyUSB0 Blendor: 0.0 % flowing, 45 % asked, for 10 s"});
 }
 
 TEST_F(AlarmMonitorTest, TheInstrumentsConditionComesFromItsCodesAndAnUnjudgeableReading)
