@@ -62,7 +62,7 @@ void AlarmMonitor::Evaluate(const TReading& reading)
 {
     if (!reading.Event.isEmpty() || reading.Port.isEmpty() || reading.Pump)
         return;
-    TWatch& watch = fWatches[reading.Port];
+    TWatch& watch = fWatches.try_emplace(reading.Port, TWatch{FlowDeviationRule(fLimits), {}, {}}).first->second;
     TFlowSample sample;
     sample.TimeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
     sample.Running = reading.Mode == QStringLiteral("segment") || reading.Mode == QStringLiteral("direct");

@@ -36,6 +36,8 @@ public:
     explicit AlarmMonitor(QObject* parent = nullptr);
 
     void Follow(const ReadingStream& stream);
+    // The deviation limits of the devices it has not yet seen a reading of.
+    void SetLimits(const TAlarmLimits& limits) { fLimits = limits; }
     // One reading (events pass by).
     void Evaluate(const TReading& reading);
 
@@ -64,6 +66,7 @@ private:
     // What is wrong with the instrument by its own reading; empty when nothing.
     static QString Condition(const TReading& reading, bool unjudgeable, bool& severe);
 
+    TAlarmLimits fLimits;
     std::map<QString, TWatch> fWatches;
     std::vector<TAlarm> fAlarms;
 };
