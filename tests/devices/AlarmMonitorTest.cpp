@@ -199,7 +199,7 @@ TEST(AlarmMonitorOnTheSimulator, ASupplyLimitedControllerRaisesAfterTheDelayAndC
     QDateTime firstAtFifty;
     QDateTime last;
     const QMetaObject::Connection watch = QObject::connect(&Readings(), &ReadingStream::Published, [&](const TReading& r) {
-        if (!firstAtFifty.isValid() && r.Port == mfc.COMPort && std::abs(r.Setpoint_pct - 50) < 0.01)
+        if (!firstAtFifty.isValid() && r.Port == mfc.COMPort && std::abs(r.Asked_pct - 50) < 0.01)
             firstAtFifty = r.Time;
         last = r.Time;
     });
@@ -229,7 +229,7 @@ TEST(AlarmMonitorOnTheSimulator, ASupplyLimitedControllerRaisesAfterTheDelayAndC
     ASSERT_TRUE(ServeUntil([&] { return changes.size() > 1; }, 10000));
     EXPECT_EQ(changes[1].second, QStringLiteral("cleared"));
     EXPECT_EQ(changes[1].first.Id, raised.Id);
-    // The step's settling cleared it; past settling and delay, the flow follows 25 %.
+    // Cleared once the flow was within reach of 25 %; past settling and delay it stays so.
     const QDateTime cleared = changes[1].first.Cleared;
     ASSERT_TRUE(ServeUntil([&] { return cleared.msecsTo(last) > 2000 * (limits.SettlingS + limits.DelayS); }, 10000));
     EXPECT_EQ(changes.size(), 2u);
