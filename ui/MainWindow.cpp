@@ -864,7 +864,7 @@ void TGUIF::TimerEngineFired()
 void TGUIF::Searchdevices1Click()
 {
     Readings().PublishEvent(QStringLiteral("search"));
-    ::Searchdevices1Click(*this);
+    ::Searchdevices1Click(*this, ShutdownTimeout_s);
     OfferEarlierSetUp();
 }
 
