@@ -40,6 +40,7 @@ constexpr FieldRule Fields[] = {
     {"serial", Applies::Any},          {"type", Applies::Any},           {"name", Applies::Any},
     {"colour", Applies::Any},          {"full_scale_sccm", Applies::Controller}, {"syringe_ul", Applies::Pump},
     {"fluid_temperature_c", Applies::Pump}, {"max_flow_ulpm", Applies::Pump}, {"segment", Applies::Any},
+    {"baud", Applies::Controller},     {"max_speed", Applies::Pump},
 };
 
 const FieldRule* FindField(const QString& name)
@@ -163,8 +164,10 @@ public:
             ReadNumber(QStringLiteral("syringe_ul"), true, false, entry.Syringe_ul);
             ReadNumber(QStringLiteral("fluid_temperature_c"), false, true, entry.FluidTemperatureC);
             ReadNumber(QStringLiteral("max_flow_ulpm"), false, false, entry.MaxFlow_ulpm);
+            ReadWhole(QStringLiteral("max_speed"), {}, entry.MaxSpeed);
         } else {
             ReadNumber(QStringLiteral("full_scale_sccm"), true, false, entry.FullScale_sccm);
+            ReadWhole(QStringLiteral("baud"), {std::begin(ControllerBauds), std::end(ControllerBauds)}, entry.Baud);
         }
         // A faulty line of the section, found as it was read or here, leaves it without an entry.
         if (fFaults != 0)
@@ -203,6 +206,27 @@ private:
         const double number = field->value.toDouble(&read); // always with a point, whatever the locale
         if (!read || !std::isfinite(number) || (!mayBeNegative && number <= 0)) {
             Error(field->line, key, QStringLiteral("\"%1\" is not a %2number").arg(field->value, mayBeNegative ? QString() : QStringLiteral("positive ")));
+            return;
+        }
+        value = number;
+    }
+
+    // An optional whole number: one of allowed, or (allowed empty) a fill speed code from the
+    // fastest dispensing code, 1000, to 6000.
+    void ReadWhole(const QString& key, const std::vector<int>& allowed, int& value)
+    {
+        const FieldLine* field = Optional(key);
+        if (!field)
+            return;
+        bool read = false;
+        const int number = field->value.toInt(&read);
+        const bool fits = allowed.empty() ? number >= 1000 && number <= DefaultPumpMaxSpeed
+                                          : std::find(allowed.begin(), allowed.end(), number) != allowed.end();
+        if (!read || !fits) {
+            QStringList choices;
+            for (int choice : allowed)
+                choices << QString::number(choice);
+            Error(field->line, key, QStringLiteral("\"%1\" is not %2").arg(field->value, allowed.empty() ? QStringLiteral("a whole number from 1000 to %1").arg(DefaultPumpMaxSpeed) : choices.join(QStringLiteral(" or "))));
             return;
         }
         value = number;
@@ -323,8 +347,12 @@ QString InstrumentEntryText(const InstrumentEntry& entry)
         field("syringe_ul", NumberText(entry.Syringe_ul));
         field("fluid_temperature_c", NumberText(entry.FluidTemperatureC));
         field("max_flow_ulpm", NumberText(entry.MaxFlow_ulpm));
+        if (entry.MaxSpeed != DefaultPumpMaxSpeed)
+            field("max_speed", QString::number(entry.MaxSpeed));
     } else {
         field("full_scale_sccm", NumberText(entry.FullScale_sccm));
+        if (entry.Baud != 0)
+            field("baud", QString::number(entry.Baud));
     }
     for (const QString& segment : entry.Segments)
         field("segment", segment);
@@ -348,9 +376,13 @@ QString InstrumentFileText(const std::vector<InstrumentEntry>& entries)
         "#                        Teal, Gray, Silver, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White)\n"
         "#                        or #RRGGBB; optional\n"
         "#   full_scale_sccm      controllers: full scale in standard cm3/min\n"
+        "#   baud                 controllers, optional: 19200 or 115200; without it the device\n"
+        "#                        search tries 19200, then 115200\n"
         "#   syringe_ul           pumps: syringe volume in microlitres\n"
         "#   fluid_temperature_c  pumps, optional (21): temperature of the dosed fluid\n"
         "#   max_flow_ulpm        pumps, optional (1000): full-scale dose rate in microlitres/min\n"
+        "#   max_speed            pumps, optional (6000): the highest plunger speed code (V) the\n"
+        "#                        pump takes; dispensing programs stay at or below it\n"
         "#   segment              optional, one line per point of the device's segment program\n"
         "#                        (minutes, percent of full scale, Step or Ramp)\n"
         "#\n"

@@ -11,14 +11,21 @@
 //   name = Blendor 1          name or role (the instrument set it belongs to)
 //   colour = Red              a standard colour name or #RRGGBB
 //   full_scale_sccm = 5000    controllers: full scale in standard cm³/min
+//   baud = 115200             controllers, optional: 19200 or 115200 (the rate found)
 //   syringe_ul = 12.5         pumps: syringe volume in µl
 //   fluid_temperature_c = 21  pumps, optional (21)
 //   max_flow_ulpm = 1000      pumps, optional (1000): full-scale dose rate in µl/min
+//   max_speed = 5800          pumps, optional (6000): the highest plunger speed V it takes
 //   segment = 0.5 20 Ramp     optional, once per line of the device's segment program
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
+
+// The highest plunger speed (V) a dispensing program uses unless the instrument file says less.
+inline constexpr int DefaultPumpMaxSpeed = 6000;
+// The line rates a controller can run at.
+inline constexpr int ControllerBauds[] = {19200, 115200};
 
 enum class InstrumentKind : std::uint8_t { MFCA, MFCB, MFCC, MFCD, Pump };
 
@@ -32,6 +39,8 @@ struct InstrumentEntry {
     double Syringe_ul = 0;
     double FluidTemperatureC = 21;
     double MaxFlow_ulpm = 1000;
+    int Baud = 0;           // controllers: the line rate; 0 = the rate the device search found
+    int MaxSpeed = DefaultPumpMaxSpeed; // pumps: the highest speed code a program may use
     QStringList Segments; // the segment program, one line each
 
     bool IsPump() const { return Kind == InstrumentKind::Pump; }

@@ -5,6 +5,7 @@
 // place. Everything here belongs to the window's thread: workers never touch it.
 #include "core/ColorNames.h"
 #include "core/GasFlowUnitConversions.h"
+#include "core/InstrumentEntries.h"
 #include "devices/CommunicationState.h"
 #include "instruments/AlicatErrors.h"
 
@@ -62,6 +63,8 @@ struct TDeviceInfo {
     double FluidTemperatureC = 0; // pump only
     std::int32_t FluidID = 0;     // gas or fluid number in the gas table; -1 = not configured
     double MaxFlow_ulpm = 0;      // pump only: full-scale dose rate
+    int MaxSpeed = DefaultPumpMaxSpeed; // pump only: the highest plunger speed code it takes
+    std::int32_t Baud = 0; // controllers: the line rate; 0 = 19200 until a search finds one
     TGasFlowDetails FlowUnitDevice; // the instrument's own unit, with its full scale
     TGasFlowDetails FlowUnitUser;   // the operator's unit; GasFlowValue holds the latest reading
     double Setpoint_pct = 0;        // direct setpoint

@@ -11,6 +11,7 @@
 #include "devices/WorkerThread.h"
 #include "instruments/AlicatMFC.h"
 #include "instruments/AlicatReplies.h"
+#include "instruments/ControllerProfile.h"
 #include "instruments/PSD4.h"
 
 #include <QDeadlineTimer>
@@ -47,10 +48,11 @@ QString UnlistedText(const QString& what, const InstrumentEntry& entry, const QS
 
 // A controller whose serial number no entry lists, with the full scale it reports in its own
 // unit (the entry wants standard cm³/min).
-QString UnlistedController(const QString& port, const QString& identification)
+QString UnlistedController(const QString& port, int baud, const QString& serial)
 {
     InstrumentEntry entry;
-    entry.Serial = SerialNumberOf(identification);
+    entry.Serial = serial;
+    entry.Baud = baud == ControllerBauds[0] ? 0 : baud;
     entry.Kind = InstrumentKind::MFCA;
     entry.Name = QStringLiteral("New");
     entry.Color = 0xFFFF0000;
@@ -58,7 +60,7 @@ QString UnlistedController(const QString& port, const QString& identification)
     QString reply;
     QString fullScale = QStringLiteral("no full scale reported");
     QString advice = QStringLiteral("type: its position in the mixer, MFC-A to MFC-D; name: its mixer");
-    if (SendASCII(port, QStringLiteral("AFPF 5"), true, status, reply)) {
+    if (SendASCII(port, baud, false, QStringLiteral("AFPF 5"), status, reply)) {
         const UnitReply parsed = ParseFullScaleReply(reply);
         if (parsed.Read) {
             fullScale = QStringLiteral("full scale ") + FloatToStrDot(parsed.Value) + u' ' + parsed.Label;
@@ -184,31 +186,41 @@ bool ProbeMFC(const QString& port, QString& details, TDeviceInfo& device, QStrin
     details += QStringLiteral("    Query port:") + port + CRLF;
     QString status;
     QString reply;
-    // The first query flushes any partial command the controller may still hold; only the
-    // second answer counts.
-    SendASCII(port, QStringLiteral("A??M5\r"), true, status, reply);
-    status.clear();
-    reply.clear();
-    if (!SendASCII(port, QStringLiteral("A??M5\r"), true, status, reply)) {
+    int baud = 0;
+    // A controller runs at 19200 baud unless set to 115200; at the wrong rate it reads nothing.
+    for (const int rate : ControllerBauds) {
+        // The first query flushes any partial command the controller may still hold; only the
+        // second answer counts. The manufacturer information comes as several lines.
+        SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply);
+        if (SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply)) {
+            baud = rate;
+            break;
+        }
+    }
+    if (baud == 0) {
         details += QStringLiteral("    => Failed to communicate") + CRLF;
         return false;
     }
-    details += QStringLiteral("    Port ") + port + QStringLiteral(" was opened, command sent") + CRLF;
+    details += QStringLiteral("    Port ") + port + QStringLiteral(" was opened at %1 baud, command sent").arg(baud) + CRLF;
     details += QStringLiteral("    Response  : *") + reply + QStringLiteral("*") + CRLF;
     details += QStringLiteral("    Status    : ") + status + CRLF;
-    const QString identification = reply.trimmed();
+    // The serial number line may stand anywhere in the reply.
+    const QString serialLine = ParseManufacturerInfo(reply).Serial;
+    const QString identification = serialLine.isEmpty() ? reply.trimmed() : serialLine;
     TDeviceInfo known;
     const bool listed = GetKnownDevice(identification, known);
     // A pump's entry that happens to match is not this controller's.
     if (listed && IsControllerType(known.DevType)) {
         device = known;
+        // The instrument file can fix the rate; without it the controller runs at the rate found.
+        if (device.Baud == 0)
+            device.Baud = baud;
         details += QStringLiteral("    => *** MFC found ***") + CRLF;
         return true;
     }
     details += QStringLiteral("    => Invalid serial number for MFC") + CRLF;
-    // A controller's identification answer names its serial number.
-    if (!listed && SerialNumberOf(identification).size() >= 4 && identification.contains(QLatin1String("Serial"), Qt::CaseInsensitive))
-        unlisted = UnlistedController(port, identification);
+    if (!listed && SerialNumberOf(serialLine).size() >= 4)
+        unlisted = UnlistedController(port, baud, SerialNumberOf(serialLine));
     return false;
 }
 
@@ -239,21 +251,32 @@ bool ProbePump(const QString& port, QString& details, TDeviceInfo& device, QStri
     return found;
 }
 
-QString StillFlowingText(const QString& statusLine)
+QString StillFlowingText(const QString& statusLine, const FrameDescription& frame)
 {
     const AlicatStatusLine line = ParseAlicatStatusLine(statusLine);
     if (line.kind != AlicatStatusLine::Kind::Reading)
         return {};
-    // Mass flow and setpoint in counts, 64000 = full scale, as the program sets controllers up.
-    constexpr double CountsPerPercent = 640;
-    const double setpoint = line.Numbers[4] / CountsPerPercent;
-    const double flow = line.Numbers[3] / CountsPerPercent;
-    const double shown = setpoint != 0 ? setpoint : flow;
-    // Below one count of flow is noise of a controller at rest.
-    if (setpoint == 0 && std::abs(line.Numbers[3]) < 1)
+    const double setpoint = line.Numbers[4];
+    const double flow = line.Numbers[3];
+    const bool useSetpoint = setpoint != 0;
+    const double shown = useSetpoint ? setpoint : flow;
+    const auto unitAt = [&frame](int statistic) {
+        const int at = frame.PositionOf(statistic);
+        return at < 0 ? FlowUnit{} : FlowUnitFromLabel(frame.Fields[std::size_t(at)].UnitLabel);
+    };
+    const FlowUnit unit = unitAt(useSetpoint ? StatisticMassFlowSetpoint : StatisticMassFlow);
+    const bool counts = unit.Kind == FlowUnitKind::FullScaleFraction;
+    // Below one count (or a hundredth of the shown unit) is noise of a controller at rest.
+    if (!useSetpoint && std::abs(flow) * (counts ? unit.Factor * 64000 : 100) < 1)
         return {};
-    return QStringLiteral("still flowing at ") + QString::number(shown, 'g', 3)
-           + QStringLiteral(" % from before; not changed");
+    QString amount;
+    if (counts)
+        amount = QString::number(shown * unit.Factor * 100, 'g', 3) + QStringLiteral(" %");
+    else if (unit.Known())
+        amount = QString::number(shown, 'g', 4) + u' ' + unit.Label;
+    else
+        amount = QString::number(shown, 'g', 4) + QStringLiteral(" (unit unknown)");
+    return QStringLiteral("still flowing at ") + amount + QStringLiteral(" from before; not changed");
 }
 
 PortProbe ProbePort(const QString& port)
@@ -269,8 +292,11 @@ PortProbe ProbePort(const QString& port)
         probe.Found = true;
         QString status;
         QString reply;
-        if (SendASCII(port, QStringLiteral("A"), true, status, reply))
-            probe.StillFlowing = StillFlowingText(reply.trimmed());
+        // The data frame shows flows in the controller's own unit: its description tells which.
+        QString description;
+        SendASCII(port, probe.Device.Baud, true, QStringLiteral("A??D*"), status, description);
+        if (SendASCII(port, probe.Device.Baud, false, QStringLiteral("A"), status, reply))
+            probe.StillFlowing = StillFlowingText(reply.trimmed(), ParseFrameDescription(description));
         return probe;
     }
     probe.Lines << QStringLiteral("...for Pump");

@@ -4,6 +4,7 @@
 // The ports are probed at the same time, each on a thread of its own with its own transport,
 // so a search lasts about as long as its slowest port.
 #include "devices/DeviceInfo.h"
+#include "instruments/ControllerProfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,8 +31,10 @@ struct PortProbe {
 PortProbe ProbePort(const QString& port);
 
 // A found controller's status line read as "still flowing at <n> % from before; not changed"
-// when its setpoint or mass flow (in counts of full scale) is not zero; empty otherwise.
-QString StillFlowingText(const QString& statusLine);
+// when its setpoint or mass flow is not zero, empty otherwise. The percent needs a frame in
+// counts; a frame in the controller's flow unit is told in that unit ("at 250 SCCM"), one the
+// description does not tell as the bare number with "(unit unknown)".
+QString StillFlowingText(const QString& statusLine, const FrameDescription& frame);
 
 // The "Search Devices" command. A search after the first one stops every running worker as
 // Reset Devices does (with its box naming the devices that did not confirm zero flow) and

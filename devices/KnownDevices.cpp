@@ -37,9 +37,11 @@ TDeviceInfo KnownDeviceFromEntry(const InstrumentEntry& entry)
         device.SyringeSizeuL = entry.Syringe_ul;
         device.FluidTemperatureC = entry.FluidTemperatureC;
         device.MaxFlow_ulpm = entry.MaxFlow_ulpm;
+        device.MaxSpeed = entry.MaxSpeed;
         device.FlowUnitUser = DefaultUnitUlmin;
     } else {
         device = MakeControllerRecord(type, entry.Serial, entry.Name, entry.Color, entry.FullScale_sccm);
+        device.Baud = entry.Baud;
     }
     device.SegmentProgram = entry.Segments.join(QStringLiteral("\r\n"));
     return device;

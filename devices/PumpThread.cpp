@@ -6,10 +6,13 @@
 #include "devices/ReadingStream.h"
 
 #include <QDeadlineTimer>
-
+#include <QRegularExpression>
 #include <utility>
 
 namespace {
+
+constexpr int LibraryTopSpeed = 5800;
+
 const DiagnosticLogger& Log()
 {
     static const DiagnosticLogger log(LogCategory::ThreadPUMP);
@@ -113,6 +116,11 @@ bool TPSD4Thread::ApplyCommand()
         return stopped;
     if (!CountExchange(Pump->SendCommand(ThreadIn.Command, response, true)))
         return false;
+    if (Pump->State() == ps_Invalid_operand__Occurs_when_and_invalid_parameter_is_given_with_a_command) {
+        ReportRefusal();
+        return false;
+    }
+    fRefused.clear();
     Log().Send(QStringLiteral("New command applied"));
     Log().Send(QStringLiteral("Old: ") + old);
     Log().Send(QStringLiteral("New: ") + ThreadIn.Command);
@@ -122,6 +130,24 @@ bool TPSD4Thread::ApplyCommand()
     ThreadOut.DosePlanned_ulpm = ThreadIn.DosePlanned_ulpm;
     fApplied = ThreadOut.Command;
     return true;
+}
+
+void TPSD4Thread::ReportRefusal()
+{
+    if (ThreadIn.Command == fRefused)
+        return;
+    fRefused = ThreadIn.Command;
+    // The fill speed is the program's first V; 5800 is the top speed the PSD/4 maker's own
+    // library allows, the most a pump refusing 6000 can be expected to take.
+    static const QRegularExpression kFillSpeed(QStringLiteral("V(\\d+)"));
+    const int fill = kFillSpeed.match(fRefused).captured(1).toInt();
+    QString plan;
+    if (fill > LibraryTopSpeed) {
+        ThreadOut.SpeedLimit = LibraryTopSpeed;
+        plan = QStringLiteral("; its programs are planned for a top speed of V%1 from now on").arg(LibraryTopSpeed);
+    }
+    ThreadOut.Report.Notices << QStringLiteral("The pump refused the program \"%1\" with \"c\" (invalid operand)%2")
+                                    .arg(fRefused, plan);
 }
 
 bool TPSD4Thread::PollStatus()
@@ -150,7 +176,9 @@ void TPSD4Thread::ReportPumpError()
 
 void TPSD4Thread::PublishState()
 {
-    if (fCommunication.Report().State != LinkState::Ok || Pump->State() == ps_Undefined)
+    // A reading is what the pump answered: its status query once a second, a program or a stop
+    // it took; a cycle that only waited asks it nothing.
+    if (!std::exchange(fAnswered, false))
         return;
     TReading reading;
     reading.Pump = true;
@@ -167,6 +195,7 @@ bool TPSD4Thread::CountExchange(bool sent)
     const bool reached = sent && Pump->LastAnswerRead();
     CommunicationState::Change change = CommunicationState::Change::None;
     if (reached) {
+        fAnswered = true;
         change = fCommunication.Succeeded();
     } else if (const QString& status = Pump->LastTransportStatus(); !status.isEmpty() || Pump->LastReply().isEmpty()) {
         const QString text = status.isEmpty() ? QStringLiteral("no answer") : status;

@@ -19,6 +19,9 @@ struct TPSD4ThreadData {
     QString Command;
     double DoseWanted_ulpm = 0;  // the dose the program was planned for
     double DosePlanned_ulpm = 0; // the dose the program achieves
+    // From the worker: the top speed a refused program showed the pump to have (0: none); the
+    // window plans with it from then on.
+    std::int32_t SpeedLimit = 0;
     bool ToTerminate = false;
     bool IsTerminated = false;
     QString aMessage;
@@ -49,6 +52,10 @@ private:
     void StopCycle();
     // True when both exchanges reached the pump and its replies read.
     bool ApplyCommand();
+    // A program the pump refused as an invalid operand ("c"): told once (the row shows the
+    // pump's error), and a lower top speed handed to the window when the program's fill speed
+    // was above the one the pump takes.
+    void ReportRefusal();
     // Counts the driver's last exchange into the communication state; true when it reached
     // the pump and its reply read.
     bool CountExchange(bool sent);
@@ -56,7 +63,8 @@ private:
     bool PollStatus();
     // Brings the row state and the dose up to the error of the last status the pump gave.
     void ReportPumpError();
-    // The pump's state after the cycle: the program it last took, while it answers.
+    // The pump's state after the cycle (the program it last took, while it answers) on the
+    // reading stream.
     void PublishState();
 
     CommunicationState fCommunication;
@@ -64,4 +72,6 @@ private:
     QString fError;   // the pump's error as last reported
     QStringList fChanges; // diagnostic lines of communication changes, logged after the cycle
     bool fResend = false; // the wanted program did not reach the pump
+    bool fAnswered = false; // the pump answered in this cycle
+    QString fRefused;     // the program last refused
 };

@@ -82,7 +82,7 @@ bool TDeviceInfo::StartThread(QString& problem)
     thread->MFC->Role = QStringLiteral("A");
     thread->MFC->SetDeviceID('A');
     thread->MFC->COM().SetPort(COMPort.toLatin1());
-    thread->MFC->COM().SetBaudRate(19200);
+    thread->MFC->COM().SetBaudRate(Baud > 0 ? Baud : ControllerBauds[0]);
     thread->ThreadID = COMPort;
     thread->Port = COMPort;
     thread->Name = COMPort;

@@ -41,9 +41,14 @@ void WorkerThread::EndBeforeDestruction()
     fEnding = true;
     QCoreApplication* app = QCoreApplication::instance();
     const bool onWindowThread = app && app->thread() == QThread::currentThread();
-    while (!wait(QDeadlineTimer(20)))
+    while (!wait(QDeadlineTimer(20))) {
         if (onWindowThread)
             QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+        else if (!app)
+            // Freed with the application object: the exchange the worker waits in can no longer
+            // be served. Dropping it releases the worker, which then ends on its own.
+            QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 void WorkerThread::Synchronise()

@@ -10,7 +10,9 @@
 #include "instruments/AlicatReplies.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -406,12 +408,18 @@ SendASCIITimings SetSendASCIITimings(const SendASCIITimings& timings)
 
 namespace {
 
+// The set-up's and the search's exchanges poll at most this often: a dozen of them at the
+// 333 ms pace would keep a controller from the operator for four seconds, and a reply still
+// ends only at a 20 ms gap after its last byte.
+constexpr std::uint32_t kProfilePollMS = 20;
+
 bool Exchange(const QString& PortName, std::int32_t Baud, bool SeveralLines, bool WaitForResponse, const QString& Command,
-              QString& Status, QString& Reply)
+              QString& Status, QString& Reply, std::uint32_t PollLimitMS = std::numeric_limits<std::uint32_t>::max())
 {
     QElapsedTimer started;
     started.start();
-    const SendASCIITimings timings = CurrentSendASCIITimings();
+    SendASCIITimings timings = CurrentSendASCIITimings();
+    timings.WindowsReadLoopTimeoutMS = std::min(timings.WindowsReadLoopTimeoutMS, PollLimitMS);
     TSerialPort port;
     port.SetPort(PortName.toLocal8Bit());
     port.SetBaudRate(Baud);
@@ -444,5 +452,5 @@ bool SendASCII(const QString& PortName, const QString& Command, bool WaitForResp
 bool SendASCII(const QString& PortName, std::int32_t Baud, bool SeveralLines, const QString& Command, QString& Status,
                QString& Reply)
 {
-    return Exchange(PortName, Baud, SeveralLines, true, Command, Status, Reply);
+    return Exchange(PortName, Baud, SeveralLines, true, Command, Status, Reply, kProfilePollMS);
 }

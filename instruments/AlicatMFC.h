@@ -133,7 +133,7 @@ SendASCIITimings SetSendASCIITimings(const SendASCIITimings& timings);
 // Sends Command + CR at 19200 baud (or Baud) to the port named PortName on a port object of
 // its own. Reply gets the trimmed reply (all its lines with SeveralLines, read until the line
 // stays quiet); Status the transport's status followed by CR and the duration. True when the
-// exchange succeeded.
+// exchange succeeded. The form with Baud (the set-up, the search) polls every 20 ms at most.
 bool SendASCII(const QString& PortName, const QString& Command, bool WaitForResponse, QString& Status,
                QString& Reply);
 bool SendASCII(const QString& PortName, std::int32_t Baud, bool SeveralLines, const QString& Command, QString& Status,

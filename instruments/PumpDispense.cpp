@@ -85,7 +85,7 @@ void PlanStepped(TPumpSpeedDetails& details)
         details.Feedback += stopLabel + body;
     }
     details.AchievedDispense_ugpm = bestAchieved;
-    details.Command = QStringLiteral("gIV6000A24000OV1000gD1M") + Num(bestM) + QStringLiteral("G24000GR");
+    details.Command = QStringLiteral("gIV") + Num(details.TopSpeed) + QStringLiteral("A24000OV1000gD1M") + Num(bestM) + QStringLiteral("G24000GR");
     details.Feedback += QStringLiteral("Final: M:") + Num(bestM) + QStringLiteral(" Desired:") + desiredText
         + QStringLiteral(" Achieved:") + Num(bestAchieved);
     if (desired > 0)
@@ -119,7 +119,7 @@ void PlanContinuous(TPumpSpeedDetails& details)
     EL = desired - DispenseRateContinuous(details, BL);
     EH = desired - DispenseRateContinuous(details, BH);
     const std::int32_t best = std::fabs(EH) > std::fabs(EL) ? BL : BH;
-    details.Command = QStringLiteral("gIV6000A24000OV") + Num(best) + QStringLiteral("A0GR");
+    details.Command = QStringLiteral("gIV") + Num(details.TopSpeed) + QStringLiteral("A24000OV") + Num(best) + QStringLiteral("A0GR");
     details.AchievedDispense_ugpm = DispenseRateContinuous(details, best);
     if (desired > 0)
         details.Error_pct = (details.AchievedDispense_ugpm / desired - 1) * 100;
@@ -132,6 +132,7 @@ void TPumpSpeedDetails::Init()
     SyringeVolume_ul = 12.5;
     TotalSteps = 24000;
     FluidDensity = 0.99819;
+    TopSpeed = 6000;
     DesiredDispense_ugpm = 0;
     AchievedDispense_ugpm = 0;
     Error_pct = 0;

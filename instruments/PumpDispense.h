@@ -11,6 +11,8 @@ struct TPumpSpeedDetails {
     double SyringeVolume_ul = 12.5;
     std::int32_t TotalSteps = 24000; // informational: the stroke formulas use the fixed 24000
     double FluidDensity = 0.99819; // g/mL
+    // The speed code the syringe fills at: the pump's top speed (6000 unless it takes less).
+    std::int32_t TopSpeed = 6000;
     double DesiredDispense_ugpm = 0;
     double AchievedDispense_ugpm = 0;
     double Error_pct = 0;

@@ -296,8 +296,10 @@ double ControllerSimulator::FullScaleInUnit() const
 void ControllerSimulator::SetSetpoint(int counts)
 {
     AdvanceFlow();
-    fSetpoint = std::clamp(counts, 0, kFullScaleCounts);
     ++fSetpointCommands;
+    if (fFaults.IgnoreSetpoints)
+        return;
+    fSetpoint = std::clamp(counts, 0, kFullScaleCounts);
 }
 
 void ControllerSimulator::AdvanceFlow()

@@ -76,6 +76,7 @@ struct ControllerFaults {
     bool NonNumericFields = false; // mass flow field unreadable as a number
     QStringList StatusCodes;    // appended after the gas label, joined by one blank
     bool LongReply = false;     // status line padded beyond 80 bytes
+    bool IgnoreSetpoints = false; // takes no setpoint from the line (its setpoint source is analog)
     int ReplyDelayMs = 0;
 };
 

@@ -250,7 +250,7 @@ char PumpSimulator::ParseProgram(const QByteArray& text, std::vector<Op>& ops, b
         case 'I': case 'O': case 'B':
             break;
         case 'V':
-            if (!inRange(kMinSpeed, kMaxSpeed))
+            if (!inRange(kMinSpeed, std::min<std::int64_t>(kMaxSpeed, fOptions.MaxSpeed)))
                 return kInvalidOperand;
             break;
         case 'A': case 'P': case 'D':

@@ -43,6 +43,7 @@ struct PumpSimulatorOptions {
     double TimeScale = 1; // real duration = pump duration × TimeScale (0.01: a hundred times faster)
     double SyringeVolume_ul = 12.5; // for DispensedVolume_ul
     QByteArray Firmware = "PSD/4 simulator 1.0"; // what "&" reports
+    std::int32_t MaxSpeed = 6000; // the highest V it takes; above it the invalid operand "c"
     // Faults, also switchable while the pump serves.
     std::optional<char> StatusOverride; // every status character replaced by this one
     bool NeverReady = false; // always reports busy

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     const QCommandLineOption nonNumeric(QStringLiteral("non-numeric"), QStringLiteral("Make the mass flow field unreadable."));
     const QCommandLineOption statusCodes(QStringLiteral("status-codes"), QStringLiteral("Status codes after the gas label, comma-separated (e.g. HLD,MOV)."), QStringLiteral("codes"));
     const QCommandLineOption longReply(QStringLiteral("long-reply"), QStringLiteral("Pad the status line beyond 80 bytes."));
+    const QCommandLineOption ignoreSetpoints(QStringLiteral("ignore-setpoints"), QStringLiteral("Take no setpoint from the line, as a controller whose setpoint source is analog."));
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Reply delay in milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption unitId(QStringLiteral("unit-id"), QStringLiteral("Unit id letter it answers to (default A); lines for other ids are ignored."), QStringLiteral("letter"), QStringLiteral("A"));
     const QCommandLineOption layout(QStringLiteral("layout"), QStringLiteral("Status line layout: totaliser (default), no-totaliser or valve-drive."), QStringLiteral("layout"), QStringLiteral("totaliser"));
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         firmwareNames << QString::fromLatin1(row.Name);
     const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware generation it models: %1 (default counts).").arg(firmwareNames.join(u'|')), QStringLiteral("name"), QStringLiteral("counts"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate it listens at: 19200 (default) or 115200."), QStringLiteral("rate"), QStringLiteral("19200"));
-    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, delay});
+    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, ignoreSetpoints, delay});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Unknown argument: %s\n", qPrintable(parser.positionalArguments().first()));
@@ -175,6 +176,7 @@ int main(int argc, char** argv)
     if (parser.isSet(statusCodes))
         faults.StatusCodes = parser.value(statusCodes).split(u',');
     faults.LongReply = parser.isSet(longReply);
+    faults.IgnoreSetpoints = parser.isSet(ignoreSetpoints);
 
     // Blocked before the host's thread starts, so only sigwait below receives them.
     sigset_t stopSignals;

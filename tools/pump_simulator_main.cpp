@@ -20,6 +20,8 @@ const char* const kUsage =
     "  --serial DIGITS     eight-digit serial number in slots 12 and 13 (default 23011001)\n"
     "  --time-scale X      real time per pump second (default 1; 0.01 runs a hundred times faster)\n"
     "  --firmware TEXT     the firmware version the report \"&\" gives\n"
+    "  --max-speed N       the highest speed V it takes (default 6000; 5800 as some units allow):\n"
+    "                      a higher V is refused with \"c\" (invalid operand)\n"
     "  --status C          fault: answer every frame with status character C (e.g. i, syringe overload)\n"
     "  --never-ready       fault: always report busy\n"
     "  --silent            fault: answer nothing\n";
@@ -83,6 +85,14 @@ bool ParseOptions(int argc, char** argv, PumpSimulatorOptions& options)
             }
         } else if (option == "--firmware" && hasValue) {
             options.Firmware = argv[++i];
+        } else if (option == "--max-speed" && hasValue) {
+            char* end = nullptr;
+            const long speed = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || speed < 1000 || speed > 6000) {
+                std::fprintf(stderr, "The top speed must be a whole number from 1000 to 6000: %s\n", argv[i]);
+                return false;
+            }
+            options.MaxSpeed = std::int32_t(speed);
         } else if (option == "--status" && hasValue) {
             const char* value = argv[++i];
             if (std::strlen(value) != 1) {

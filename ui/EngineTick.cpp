@@ -134,6 +134,9 @@ void EngineTick::ServePump(TDeviceInfo& device)
 {
     TPSD4Thread& thread = *device.ThreadPump;
     TakeReport(device, thread.GUIIn.Report);
+    // A pump that refused a program's speed is planned for the top speed it showed.
+    if (thread.GUIIn.SpeedLimit > 0 && thread.GUIIn.SpeedLimit < device.MaxSpeed)
+        device.MaxSpeed = thread.GUIIn.SpeedLimit;
     ShowCommunication(fWindow, device, thread.GUIIn.Communication);
     SwitchLed(device.Led, true);
     switch (device.ControlMode) {

@@ -394,13 +394,14 @@ void TGUIF::BuildMenus()
     QMenuBar* bar = menuBar();
     QStyle* look = style();
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    // Alt and the underlined letter opens each menu.
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     connect(file->addAction(QStringLiteral("Save software state…")), &QAction::triggered, this,
             &TGUIF::SaveSoftwareStateClick);
     connect(file->addAction(QStringLiteral("Load software state…")), &QAction::triggered, this,
             &TGUIF::LoadSoftwareStateClick);
 
-    QMenu* preferences = bar->addMenu(QStringLiteral("Preferences"));
+    QMenu* preferences = bar->addMenu(QStringLiteral("&Preferences"));
     QMenu* timeUnit = preferences->addMenu(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Time Unit"));
     const auto unitEntry = [&](const QString& caption, const QString& word) {
         QAction* entry = timeUnit->addAction(caption);
@@ -415,7 +416,7 @@ void TGUIF::BuildMenus()
     fControlSocket->setCheckable(true);
     connect(fControlSocket, &QAction::triggered, this, [this](bool open) { RunReportingErrors([this, open] { SetControlSocketOpen(open); }); });
 
-    QMenu* data = bar->addMenu(QStringLiteral("Data"));
+    QMenu* data = bar->addMenu(QStringLiteral("&Data"));
     auto* views = new QActionGroup(this);
     const auto viewEntry = [&](const QString& caption) {
         QAction* entry = data->addAction(caption);
@@ -453,7 +454,7 @@ void TGUIF::BuildMenus()
     // Closing by the keyboard asks and stops as closing the window does.
     connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     fClockTime = view->addAction(QStringLiteral("Clock time on the time axis"));
     fClockTime->setCheckable(true);
     connect(fClockTime, &QAction::toggled, this, [this](bool clock) {
@@ -463,7 +464,7 @@ void TGUIF::BuildMenus()
     view->addSeparator();
     connect(view->addAction(QStringLiteral("Reset layout")), &QAction::triggered, this, &TGUIF::ResetLayout);
 
-    QMenu* devices = bar->addMenu(QStringLiteral("Devices"));
+    QMenu* devices = bar->addMenu(QStringLiteral("D&evices"));
     QAction* stopAll = devices->addAction(look->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Stop all"));
     stopAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(stopAll, &QAction::triggered, this, &TGUIF::StopAllClick);
@@ -480,22 +481,34 @@ void TGUIF::BuildMenus()
                     ResetDevicesClick();
             });
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("About Tessaly")), &QAction::triggered, this, [] { ShowMessage(AboutText()); });
     connect(help->addAction(QStringLiteral("Open data folder")), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(DataFolders::DataFolder())); });
 }
 
+QString ShownCaption(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 QAction* TGUIF::MenuEntry(const QString& caption) const
 {
+    const QString shown = ShownCaption(caption);
     for (QAction* menu : menuBar()->actions()) {
         if (!menu->menu())
             continue;
-        if (menu->text() == caption)
+        if (ShownCaption(menu->text()) == shown)
             return menu;
         QList<QAction*> entries = menu->menu()->actions();
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            if (entries[i]->text() == caption)
+            if (ShownCaption(entries[i]->text()) == shown)
                 return entries[i];
             if (entries[i]->menu())
                 entries.append(entries[i]->menu()->actions());

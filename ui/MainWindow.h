@@ -51,6 +51,10 @@ struct TConfigureValues;
 // Which way DeviceDetailsUI copies: record to window or window to record.
 enum TDirectionTo { tdGUI, tdCODE };
 
+// A menu caption as the menu shows it: "&" before a letter marks the accelerator and is not
+// shown, "&&" shows as "&".
+QString ShownCaption(const QString& text);
+
 class TGUIF : public QMainWindow, public WindowPort, public TDevicePagesWindow {
     Q_OBJECT
 public:
@@ -226,7 +230,8 @@ public:
     QLabel& ProgressText() const { return *fProgressText; }
     QProgressBar& ProgressBar() const { return *fProgressBar; }
 
-    // Menu entries by their caption (as written, "&&" included); nullptr for none.
+    // Menu entries by their caption as shown or as written (an accelerator's "&" and the
+    // doubled "&&" of a shown "&" both fine); nullptr for none.
     QAction* MenuEntry(const QString& caption) const;
     bool IsAutoScroll() const;
 

@@ -23,8 +23,10 @@ QString TGUIF::SaveBenchSetUp(const QString& path)
     QStringList recipe = fMixtures->RecipeText().split(QStringLiteral("\r\n"));
     if (!recipe.isEmpty() && recipe.last().isEmpty())
         recipe.removeLast();
-    const QDateTime now = ClockNow();
-    const QString error = WriteBenchSetupFile(path, CurrentBenchSetup(DevicesLocal, recipe, now.addMSecs(-now.time().msec())));
+    // To the second, with the offset from UTC written out.
+    QDateTime now = ClockNow();
+    now = now.addMSecs(-now.time().msec()).toOffsetFromUtc(now.offsetFromUtc());
+    const QString error = WriteBenchSetupFile(path, CurrentBenchSetup(DevicesLocal, recipe, now));
     if (error.isEmpty())
         MM(QStringLiteral("Bench set-up saved to ") + QDir::toNativeSeparators(path));
     return error.isEmpty() ? QString()

@@ -21,6 +21,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
         "TYPE = mfc-b\r\n"
         "name = Blendor 1 = the left one\r\n"
         "full_scale_sccm = 50.5\r\n"
+        "baud = 115200\r\n"
         "segment = 0.5 20 Ramp\r\n"
         "segment = 4 0 Step\r\n"
         "; a pump without the optional fields\r\n"
@@ -38,6 +39,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_EQ(controller.Name, "Blendor 1 = the left one");
     EXPECT_EQ(controller.Color, 0xFF0000FFu); // a position's usual colour when none is given
     EXPECT_DOUBLE_EQ(controller.FullScale_sccm, 50.5);
+    EXPECT_EQ(controller.Baud, 115200);
     EXPECT_EQ(controller.Segments, QStringList({"0.5 20 Ramp", "4 0 Step"}));
     const InstrumentEntry& pump = content.Entries[1];
     EXPECT_TRUE(pump.IsPump());
@@ -46,6 +48,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_EQ(pump.Syringe_ul, 25);
     EXPECT_EQ(pump.FluidTemperatureC, 21);
     EXPECT_EQ(pump.MaxFlow_ulpm, 1000);
+    EXPECT_EQ(pump.MaxSpeed, 6000);
     EXPECT_TRUE(pump.Segments.isEmpty());
 }
 
@@ -77,6 +80,9 @@ TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\ncolour = Mauve\n", 5, "colour", "no standard colour name"},
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nfullscale = 50\n", 5, "fullscale", "unknown field"},
         {"[instrument]\nserial = 142003\ntype = MFC-A\ntype = MFC-B\nfull_scale_sccm = 50\n", 4, "type", "given twice (first at line 3)"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nbaud = 9600\n", 5, "baud", "\"9600\" is not 19200 or 115200"},
+        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nmax_speed = 6001\n", 5, "max_speed", "not a whole number from 1000 to 6000"},
+        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nbaud = 19200\n", 5, "baud", "not a field of a pump"},
         // Two entries of one instrument, even when one names the pump's model.
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\n\n[instrument]\ntype = Pump\nserial = PSD4 23011002\nsyringe_ul = 25\n",
          8, "serial", "already that of the entry at line 1"},
@@ -160,6 +166,8 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
     pump.Syringe_ul = 12.5;
     pump.FluidTemperatureC = -3.25;
     pump.MaxFlow_ulpm = 312.5;
+    pump.MaxSpeed = 5800;
+    controller.Baud = 115200;
 
     const QString text = InstrumentFileText({controller, pump});
     EXPECT_TRUE(text.startsWith(u'#'));
@@ -178,6 +186,8 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
         EXPECT_EQ(back.Syringe_ul, original.Syringe_ul);
         EXPECT_EQ(back.FluidTemperatureC, original.FluidTemperatureC);
         EXPECT_EQ(back.MaxFlow_ulpm, original.MaxFlow_ulpm);
+        EXPECT_EQ(back.MaxSpeed, original.MaxSpeed);
+        EXPECT_EQ(back.Baud, original.Baud);
         EXPECT_EQ(back.Segments, original.Segments);
     }
 }

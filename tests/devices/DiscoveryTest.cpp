@@ -6,6 +6,7 @@
 #include "devices/KnownDevices.h"
 #include "devices/MFCThread.h"
 #include "devices/PortList.h"
+#include "devices/Shutdown.h"
 #include "core/UserMessages.h"
 #include "instruments/AlicatMFC.h"
 #include "tools/ControllerSimulator.h"
@@ -54,9 +55,9 @@ protected:
         ResetDevicesLocal();
         ResetKnownDevices();
     }
-    QString Serve(std::shared_ptr<LineProtocol> protocol)
+    QString Serve(std::shared_ptr<LineProtocol> protocol, int baud = 0)
     {
-        hosts.push_back(std::make_unique<SimulatorHost>(std::move(protocol)));
+        hosts.push_back(std::make_unique<SimulatorHost>(std::move(protocol), baud));
         AddSearchPort(hosts.back()->PortPath());
         return hosts.back()->PortPath();
     }
@@ -98,6 +99,27 @@ TEST_F(DiscoveryTest, FindsKnownInstrumentsAndExplainsEveryOtherPort)
     EXPECT_TRUE(window.engineTimer);
     EXPECT_EQ(window.saves.first(), QStringLiteral("force SearchDevicesClick"));
     EXPECT_EQ(window.progress.last(), QStringLiteral("Search finished 4/4"));
+}
+
+TEST_F(DiscoveryTest, AControllerAt115200BaudIsFoundAndRunsAtThatRate)
+{
+    const QString fast115200 = Serve(Controller(QStringLiteral("142003")), 115200);
+    const QString slow = Serve(Controller(QStringLiteral("142004")), 19200);
+
+    Searchdevices1Click(window);
+
+    TDeviceInfo device;
+    ASSERT_TRUE(GetDeviceByPort(fast115200, device)) << window.log.join(u'\n').toStdString();
+    EXPECT_EQ(device.Baud, 115200);
+    ASSERT_TRUE(GetDeviceByPort(slow, device));
+    EXPECT_EQ(device.Baud, 19200);
+
+    // Its worker talks to it at the rate it was found at.
+    TDeviceInfo& found = DevicesLocal[DevicesLocal[0].COMPort == fast115200 ? 0 : 1];
+    ASSERT_TRUE(found.StartThread());
+    ASSERT_TRUE(ServeUntil([&] { return found.ThreadMFC->GUIIn.DeviceStatus.DataTime > 0; }, 5000));
+    EXPECT_EQ(found.ThreadMFC->MFC->COM().BaudRate(), 115200);
+    TerminateThreads(window, 5);
 }
 
 TEST_F(DiscoveryTest, APumpWithAnUnknownSerialIsNotAdded)
@@ -265,20 +287,36 @@ TEST_F(DiscoveryTest, AnEntryOfTheOtherKindIsNoMatch)
 
 TEST(StillFlowing, ASetpointOrAFlowLeftFromBeforeIsToldAtRestNothing)
 {
+    // Descriptions of a frame in counts, one in SCCM (a 10v20's, shortened) and none.
+    const auto describe = [](const char* unit) {
+        return ParseFrameDescription(QStringLiteral("A D00 ID_ NAME\rA D01 700 Unit ID string 1\r"
+                                                    "A D02 002 Abs Press s decimal 7/2 010 02 PSIA\r"
+                                                    "A D03 003 Flow Temp s decimal 7/2 002 02 `C\r"
+                                                    "A D04 004 Volu Flow s decimal 7/2 012 02 CCM\r"
+                                                    "A D05 005 Mass Flow s decimal 7/2 %1\r"
+                                                    "A D06 037 Mass Flow Setpt s decimal 7/2 %1\r")
+                                         .arg(QLatin1String(unit)));
+    };
+    const FrameDescription counts = describe("062 02 count");
+    const FrameDescription sccm = describe("012 02 SCCM");
     struct Case {
         const char* line;
+        const FrameDescription& frame;
         const char* text;
     };
     const Case cases[] = {
-        {"A +014.70 +025.00 +000.00 +00000 +00000 +000.00 N2", ""},
-        {"A +014.70 +025.00 +020.00 +25600 +25600 +000.00 N2", "still flowing at 40 % from before; not changed"},
+        {"A +014.70 +025.00 +000.00 +00000 +00000 +000.00 N2", counts, ""},
+        {"A +014.70 +025.00 +020.00 +25600 +25600 +000.00 N2", counts, "still flowing at 40 % from before; not changed"},
         // Setpoint zeroed, flow still running down (or a valve held open).
-        {"A +014.70 +025.00 +005.00 +06400 +00000 +000.00 N2", "still flowing at 10 % from before; not changed"},
-        {"A +014.70 +025.00", ""},
-        {"A ?", ""},
+        {"A +014.70 +025.00 +005.00 +06400 +00000 +000.00 N2", counts, "still flowing at 10 % from before; not changed"},
+        {"A +014.70 +025.00 +250.00 +250.00 +250.00 N2", sccm, "still flowing at 250 SCCM from before; not changed"},
+        {"A +014.70 +025.00 +000.00 +000.00 +000.00 N2", sccm, ""},
+        {"A +014.70 +025.00 +250.00 +250.00 +250.00 N2", FrameDescription{}, "still flowing at 250 (unit unknown) from before; not changed"},
+        {"A +014.70 +025.00", counts, ""},
+        {"A ?", counts, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StillFlowingText(QString::fromLatin1(c.line)), QString::fromLatin1(c.text)) << c.line;
+        EXPECT_EQ(StillFlowingText(QString::fromLatin1(c.line), c.frame), QString::fromLatin1(c.text)) << c.line;
 }
 
 TEST_F(DiscoveryTest, AControllerFoundStillFlowingIsNamedOnceAndLeftAsItIs)

@@ -5,6 +5,7 @@
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
 #include "devices/Shutdown.h"
+#include "instruments/PumpDispense.h"
 #include "tools/ControllerSimulator.h"
 #include "tools/PumpSimulator.h"
 
@@ -209,6 +210,26 @@ TEST_F(ControllerThreadTest, StatusCodesAreShownAndLoggedButNeverHoldTheSetpoint
     Stop(*thread);
 }
 
+TEST_F(ControllerThreadTest, AControllerThatTakesNoSetpointSaysSoInItsRowAndTheLog)
+{
+    ControllerFaults analog;
+    analog.IgnoreSetpoints = true;
+    simulator->SetFaults(analog);
+    auto thread = MakeThread();
+    thread->GUIOut.DeviceStatus.GasID = 8;
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
+    thread->start();
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Condition == QStringLiteral("setpoint not taken"); }, 5000))
+        << thread->GUIIn.Report.Condition.toStdString();
+    EXPECT_EQ(thread->GUIIn.Report.Notices.filter(QStringLiteral("setpoint not taken: its setpoint reads 0 % after 50 %")).size(), 1)
+        << thread->GUIIn.Report.Notices.join(u'\n').toStdString();
+
+    simulator->SetFaults({});
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Condition.isEmpty(); }, 5000));
+    EXPECT_EQ(simulator->SetpointCounts(), 32000);
+    Stop(*thread);
+}
+
 TEST(SimulatedControllerThread, InventsReadingsAndEndsOnTheFirstStopRequest)
 {
     ResetDevicesLocal();
@@ -279,6 +300,36 @@ TEST_F(PumpThreadTest, SendsEachNewProgramOnceAndStops)
     ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.IsTerminated; }, 3000));
     EXPECT_EQ(thread->GUIIn.Command, QStringLiteral("TR"));
     EXPECT_FALSE(simulator->Busy());
+}
+
+TEST_F(PumpThreadTest, APumpRefusingTheFillSpeedIsToldAndGetsItsTopSpeed)
+{
+    PumpSimulatorOptions options;
+    options.TimeScale = 0.01;
+    options.MaxSpeed = 5800;
+    simulator = std::make_shared<PumpSimulator>(options);
+    host = std::make_unique<SimulatorHost>(simulator);
+    auto thread = MakeThread();
+    thread->GUIOut.Command = Program;
+    thread->GUIOut.Setpoint = 0.4;
+    thread->start();
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.SpeedLimit == 5800; }, 3000));
+    EXPECT_TRUE(thread->GUIIn.Report.Condition.startsWith(PumpErrorCondition)) << thread->GUIIn.Report.Condition.toStdString();
+    EXPECT_EQ(thread->GUIIn.Report.Notices.filter(QStringLiteral("with \"c\" (invalid operand)")),
+              QStringList{QStringLiteral("The pump refused the program \"gIV6000A24000OV8A0GR\" with \"c\" (invalid "
+                                         "operand); its programs are planned for a top speed of V5800 from now on")});
+    EXPECT_NE(thread->GUIIn.Command, Program);
+
+    // The program planned again for that speed doses.
+    TPumpSpeedDetails plan;
+    plan.TopSpeed = thread->GUIIn.SpeedLimit;
+    plan.DesiredDispense_ugpm = 5000;
+    PumpCommandForDispense(plan);
+    ASSERT_TRUE(plan.Command.startsWith(QStringLiteral("gIV5800A24000OV")));
+    thread->GUIOut.Command = plan.Command;
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.Command == plan.Command; }, 3000));
+    EXPECT_EQ(simulator->LastProgram(), plan.Command.toLatin1());
+    EXPECT_TRUE(thread->GUIIn.Report.Condition.isEmpty());
 }
 
 TEST_F(PumpThreadTest, APumpThatStaysBusyReportsFailedToTerminateAndGetsNoProgram)

@@ -77,6 +77,12 @@ TEST(PumpDispense, PlansTheProgramForTheWantedRate)
             EXPECT_EQ(details.Error_pct, kUnchanged);
         else
             EXPECT_NEAR(details.Error_pct, c.errorPct, tolerance);
+        // A pump with a lower top speed fills at it; nothing else of the plan changes.
+        details.Init();
+        details.TopSpeed = 5800;
+        details.DesiredDispense_ugpm = c.desired;
+        PumpCommandForDispense(details);
+        EXPECT_EQ(details.Command, QString::fromLatin1(c.command).replace(QStringLiteral("V6000"), QStringLiteral("V5800")));
     }
 }
 

@@ -260,6 +260,13 @@ TEST(PumpSimulator, RefusedMovesLeaveTheirErrorUntilTheNextCommand)
     EXPECT_EQ(Reply(pump, "Q"), Frame("k"));
     EXPECT_EQ(Reply(pump, "?4"), Frame("k0"));
     EXPECT_EQ(Reply(pump, "V2000R"), Frame("`")); // taken: the error is cleared
+
+    // A pump that takes speeds up to 5800 only refuses a higher one as an invalid operand.
+    PumpSimulatorOptions slower = Fast();
+    slower.MaxSpeed = 5800;
+    PumpSimulator limited(slower);
+    EXPECT_EQ(Reply(limited, "V5801R"), Frame("c"));
+    EXPECT_EQ(Reply(limited, "V5800R"), Frame("`"));
     EXPECT_EQ(Reply(pump, "Q"), Frame("`"));
     EXPECT_EQ(Reply(pump, "V7000R"), Frame("c"));
     EXPECT_EQ(Reply(pump, "Q"), Frame("c"));

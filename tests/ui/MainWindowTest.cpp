@@ -181,10 +181,15 @@ TEST_F(MainWindow, MenusCarryTheirCaptionsTicksAndDisabledHeadings)
     // The doubled ampersand shows as one.
     EXPECT_EQ(window->MenuEntry("Clear Graph && Remove Data")->iconText(), "Clear Graph & Remove Data");
 
+    // Each menu opens with Alt and a letter of its own.
     QStringList menus;
-    for (const QAction* menu : window->menuBar()->actions())
-        menus << menu->text();
+    QStringList keys;
+    for (const QAction* menu : window->menuBar()->actions()) {
+        menus << ShownCaption(menu->text());
+        keys << QKeySequence::mnemonic(menu->text()).toString();
+    }
     EXPECT_EQ(menus, QStringList({"File", "Preferences", "Data", "View", "Devices", "Help"}));
+    EXPECT_EQ(keys, QStringList({"Alt+F", "Alt+P", "Alt+D", "Alt+V", "Alt+E", "Alt+H"}));
     // Separators before the two headings of "Data".
     const QList<QAction*> data = window->MenuEntry("Data")->menu()->actions();
     for (const char* heading : {"Graph", "Data Table"}) {

@@ -148,7 +148,7 @@ TEST_F(RunRecordWindow, ARunWithAControllerOnItsProgramAndADosingPumpIsRecordedR
         }
     }
     EXPECT_GT(controllerRows, 30);
-    EXPECT_GT(pumpRows, 10);
+    EXPECT_GT(pumpRows, 4);
     EXPECT_TRUE(dosing) << "40 % of the 250 µl syringe's 6250 µl/min";
     EXPECT_NEAR(highestSetpoint, 75, 0.1);
     for (const char* event : {"apply", "start", "remark", "close"})

@@ -20,6 +20,7 @@ TPumpSpeedDetails PumpPlan(const TDeviceInfo& Pump, double Setpoint_pct)
 {
     TPumpSpeedDetails plan;
     plan.SyringeVolume_ul = Pump.SyringeSizeuL;
+    plan.TopSpeed = Pump.MaxSpeed;
     plan.DesiredDispense_ugpm = DesiredDispense_ugpm(Pump, Setpoint_pct);
     PumpCommandForDispense(plan);
     return plan;
