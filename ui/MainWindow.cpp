@@ -14,6 +14,9 @@
 #include "devices/ReadingStream.h"
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
+#include "devices/AlarmMonitor.h"
+#include "ui/AlarmBanner.h"
+#include "ui/AlarmList.h"
 #include "ui/CloseOnSignal.h"
 #include "ui/BenchSetupFiles.h"
 #include "ui/CommandLine.h"
@@ -140,6 +143,11 @@ TGUIF::TGUIF(QWidget* parent)
     fRunRecord = new RunRecord(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
     fRunRecord->Follow(Readings());
     connect(&Readings(), &ReadingStream::Published, this, &TGUIF::ShowReadout);
+    fAlarmMonitor = new AlarmMonitor(this);
+    fAlarmMonitor->Follow(Readings());
+    connect(fAlarmMonitor, &AlarmMonitor::AlarmChanged, this, &TGUIF::AlarmChanged);
+    connect(fAlarmBanner, &AlarmBanner::ListAsked, this, &TGUIF::ShowAlarmList);
+    connect(fAlarmBanner, &AlarmBanner::AcknowledgeAllAsked, fAlarmMonitor, &AlarmMonitor::AcknowledgeAll);
     connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
@@ -251,7 +259,8 @@ void TGUIF::BuildLayout()
                           static_cast<QWidget*>(fSplitterBottom), static_cast<QWidget*>(fDevices),
                           static_cast<QWidget*>(fPages), static_cast<QWidget*>(log), static_cast<QWidget*>(fTips)})
         KeepPane(pane);
-    setCentralWidget(fSplitterMain);
+    fAlarmBanner = Named(new AlarmBanner, "PanelAlarmBanner");
+    setCentralWidget(Stacked("PanelCentral", fAlarmBanner, fSplitterMain));
 
     fLeds = Named(new LedStrip, "StatusBarLeds");
     fProgressText = Named(new QLabel, "LabelProgress");
@@ -380,6 +389,31 @@ void TGUIF::MakeRoomForReadouts()
     fSplitterMain->setSizes(sizes);
 }
 
+void TGUIF::AlarmChanged(const TAlarm& alarm, const QString& change)
+{
+    const QString line = QStringLiteral("Alarm ") + change + QStringLiteral(": ") + alarm.Text;
+    MM(line);
+    Readings().PublishEvent(QStringLiteral("alarm"), line, alarm.Port);
+    if (change == QStringLiteral("raised"))
+        QApplication::beep();
+    fAlarmBanner->Show(fAlarmMonitor->Unsettled());
+    // The rows of devices with an active alarm stand out in the list.
+    for (const DeviceListView::TRow& row : fDevices->Rows()) {
+        const bool active = std::any_of(fAlarmMonitor->Alarms().begin(), fAlarmMonitor->Alarms().end(),
+                                        [&](const TAlarm& a) { return a.Port == row.Port && a.Active(); });
+        if (QTreeWidgetItem* item = fDevices->RowOfPort(row.Port))
+            for (int column = 0; column < item->columnCount(); ++column)
+                item->setBackground(column, active ? QBrush(QColor(0xFF, 0xC8, 0xC8)) : QBrush());
+    }
+}
+
+void TGUIF::ShowAlarmList()
+{
+    auto* list = new AlarmList(*fAlarmMonitor, this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->show();
+}
+
 void TGUIF::LogFilterChanged()
 {
     static const qsizetype stampLength = LogTimeStamp().size();
@@ -480,6 +514,7 @@ void TGUIF::BuildMenus()
                 if (ConfirmStopRunning(QStringLiteral("reset the devices")))
                     ResetDevicesClick();
             });
+    connect(devices->addAction(QStringLiteral("Alarms…")), &QAction::triggered, this, &TGUIF::ShowAlarmList);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("About Tessaly")), &QAction::triggered, this, [] { ShowMessage(AboutText()); });

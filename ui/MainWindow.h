@@ -37,6 +37,9 @@ class QLabel;
 class QProgressBar;
 class QSplitter;
 class ReadoutStrip;
+class AlarmBanner;
+class AlarmMonitor;
+struct TAlarm;
 struct TReading;
 class QStackedWidget;
 class QTabWidget;
@@ -207,6 +210,8 @@ public:
     MessageLog& MemoMain() const { return *fMessageLog; }
     MessageLogFilter& LogFilter() const { return *fLogFilter; }
     ReadoutStrip& Readouts() const { return *fReadouts; }
+    AlarmMonitor& Alarms() const { return *fAlarmMonitor; }
+    AlarmBanner& AlarmBannerView() const { return *fAlarmBanner; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
     FlowLog& FlowLogs() const { return *fFlowLog; }
@@ -251,6 +256,10 @@ private:
     void RestoreLayout();
     void ResetLayout();
     void LogFilterChanged();
+    // An alarm raised, cleared or acknowledged: the message log, the run record, the bell,
+    // the banner and the device's row.
+    void AlarmChanged(const TAlarm& alarm, const QString& change);
+    void ShowAlarmList();
     // Every reading on its device's tile; the tiles follow the configured devices.
     void ShowReadout(const TReading& reading);
     void RefreshReadouts();
@@ -271,6 +280,8 @@ private:
     MessageLog* fMessageLog = nullptr;
     MessageLogFilter* fLogFilter = nullptr;
     ReadoutStrip* fReadouts = nullptr;
+    AlarmMonitor* fAlarmMonitor = nullptr;
+    AlarmBanner* fAlarmBanner = nullptr;
     // The top pane is to grow for the readouts when their first tiles come: the window is at
     // its start sizes, not those the operator left it at.
     bool fReadoutsRoomDue = false;

@@ -1,0 +1,137 @@
+#include "devices/AlarmMonitor.h"
+
+#include "instruments/ControllerStatusCodes.h"
+
+#include <QLocale>
+
+namespace {
+
+// A quantity beyond what the controller measures: its reading of it is no longer true.
+const QStringList OverRangeCodes{QStringLiteral("MOV"), QStringLiteral("VOV"), QStringLiteral("POV"), QStringLiteral("TOV")};
+
+QString Percent(double value)
+{
+    return QLocale::c().toString(value, 'f', value >= 10 || value <= -10 ? 0 : 1) + QStringLiteral(" %");
+}
+
+} // namespace
+
+QString AlarmDeviceName(const TReading& reading)
+{
+    QStringList parts{reading.Type, reading.Port};
+    if (!reading.Name.isEmpty())
+        parts << reading.Name;
+    return parts.join(u' ').trimmed();
+}
+
+AlarmMonitor::AlarmMonitor(QObject* parent) : QObject(parent) {}
+
+void AlarmMonitor::Follow(const ReadingStream& stream)
+{
+    connect(&stream, &ReadingStream::Published, this, &AlarmMonitor::Evaluate);
+}
+
+QString AlarmMonitor::Condition(const TReading& reading, bool unjudgeable, bool& severe)
+{
+    severe = false;
+    QStringList notFollowing;
+    QStringList warnings;
+    for (const QString& name : reading.StatusCodes.split(u' ', Qt::SkipEmptyParts)) {
+        TAlicatError code;
+        if (!TryAlicatErrorFromName(name, code))
+            continue;
+        const ControllerStatusCode& row = StatusCodeRow(code);
+        if (!row.FollowsSetpoint)
+            notFollowing << name + QStringLiteral(" (") + QString::fromUtf8(row.Meaning) + u')';
+        else if (row.Severity == StatusSeverity::Warning || OverRangeCodes.contains(name))
+            warnings << name + QStringLiteral(" (") + QString::fromUtf8(row.Meaning) + u')';
+    }
+    const QString device = AlarmDeviceName(reading) + QStringLiteral(": ");
+    if (!notFollowing.isEmpty()) {
+        severe = true;
+        return device + QStringLiteral("does not follow its setpoint: ") + notFollowing.join(QStringLiteral(", "));
+    }
+    if (!warnings.isEmpty())
+        return device + warnings.join(QStringLiteral(", "));
+    if (unjudgeable)
+        return device + QStringLiteral("running, but its flow cannot be told in % of full scale");
+    return {};
+}
+
+void AlarmMonitor::Evaluate(const TReading& reading)
+{
+    if (!reading.Event.isEmpty() || reading.Port.isEmpty() || reading.Pump)
+        return;
+    TWatch& watch = fWatches[reading.Port];
+    TFlowSample sample;
+    sample.TimeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
+    sample.Running = reading.Mode == QStringLiteral("segment") || reading.Mode == QStringLiteral("direct");
+    sample.SetpointPct = reading.Setpoint_pct;
+    sample.FlowPct = reading.Flow_pct;
+    const TDeviationVerdict verdict = watch.Deviation.Evaluate(sample);
+    if (verdict.Alarm && !watch.DeviationAlarm)
+        Raise(watch.DeviationAlarm, reading, QStringLiteral("deviation"), true,
+              AlarmDeviceName(reading) + QStringLiteral(": ") + Percent(reading.Flow_pct) + QStringLiteral(" flowing, ")
+                  + Percent(reading.Setpoint_pct) + QStringLiteral(" asked, for ")
+                  + QString::number(qRound(verdict.DeviatingForS)) + QStringLiteral(" s"));
+    else if (!verdict.Alarm && verdict.DeviatingForS == 0)
+        Clear(watch.DeviationAlarm, reading.Time);
+
+    bool severe = false;
+    const QString condition = sample.Running ? Condition(reading, verdict.Unjudgeable, severe) : QString();
+    if (watch.ConditionAlarm && fAlarms[*watch.ConditionAlarm].Text != condition)
+        Clear(watch.ConditionAlarm, reading.Time);
+    if (!condition.isEmpty() && !watch.ConditionAlarm)
+        Raise(watch.ConditionAlarm, reading, QStringLiteral("condition"), severe, condition);
+}
+
+void AlarmMonitor::Raise(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,
+                         const QString& text)
+{
+    TAlarm alarm;
+    alarm.Id = int(fAlarms.size()) + 1;
+    alarm.Port = reading.Port;
+    alarm.Kind = kind;
+    alarm.Severe = severe;
+    alarm.Text = text;
+    alarm.Raised = reading.Time;
+    slot = fAlarms.size();
+    fAlarms.push_back(alarm);
+    emit AlarmChanged(alarm, QStringLiteral("raised"));
+}
+
+void AlarmMonitor::Clear(std::optional<std::size_t>& slot, const QDateTime& at)
+{
+    if (!slot)
+        return;
+    TAlarm& alarm = fAlarms[*slot];
+    slot.reset();
+    alarm.Cleared = at;
+    emit AlarmChanged(alarm, QStringLiteral("cleared"));
+}
+
+bool AlarmMonitor::Acknowledge(int id)
+{
+    if (id < 1 || id > int(fAlarms.size()) || fAlarms[std::size_t(id - 1)].Acknowledged.isValid())
+        return false;
+    TAlarm& alarm = fAlarms[std::size_t(id - 1)];
+    alarm.Acknowledged = QDateTime::currentDateTime();
+    emit AlarmChanged(alarm, QStringLiteral("acknowledged"));
+    return true;
+}
+
+void AlarmMonitor::AcknowledgeAll()
+{
+    for (const TAlarm& alarm : fAlarms)
+        if (!alarm.Acknowledged.isValid())
+            Acknowledge(alarm.Id);
+}
+
+std::vector<TAlarm> AlarmMonitor::Unsettled() const
+{
+    std::vector<TAlarm> unsettled;
+    for (const TAlarm& alarm : fAlarms)
+        if (!alarm.Settled())
+            unsettled.push_back(alarm);
+    return unsettled;
+}

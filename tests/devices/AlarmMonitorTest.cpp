@@ -1,0 +1,101 @@
+// The alarm monitor over readings as the stream hands them on: a deviation raised after its
+// delay and cleared, the instrument's condition from its status codes, acknowledgement.
+#include "devices/AlarmMonitor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TReading Reading(int second, double setpoint, double flow, const QString& mode = QStringLiteral("direct"),
+                 const QString& codes = {})
+{
+    TReading reading;
+    reading.Time = QDateTime(QDate(2026, 12, 13), QTime(8, 0)).addSecs(second);
+    reading.Port = QStringLiteral("/dev/ttyUSB0");
+    reading.Type = QStringLiteral("MFC-A");
+    reading.Name = QStringLiteral("Blendor");
+    reading.Mode = mode;
+    reading.Setpoint_pct = setpoint;
+    reading.Flow_pct = flow;
+    reading.StatusCodes = codes;
+    return reading;
+}
+
+class AlarmMonitorTest : public ::testing::Test {
+protected:
+    AlarmMonitorTest()
+    {
+        QObject::connect(&monitor, &AlarmMonitor::AlarmChanged,
+                         [this](const TAlarm& alarm, const QString& change) { changes << change + u' ' + alarm.Text; });
+    }
+
+    AlarmMonitor monitor;
+    QStringList changes;
+};
+
+TEST_F(AlarmMonitorTest, ADeviationIsRaisedOnceClearedWhenTheFlowFollowsAndAcknowledged)
+{
+    for (int t = 0; t < 15; ++t)
+        monitor.Evaluate(Reading(t, 50, 31));
+    EXPECT_TRUE(changes.isEmpty()); // settling (5 s) and the delay (10 s) not yet over
+    for (int t = 15; t < 20; ++t)
+        monitor.Evaluate(Reading(t, 50, 31));
+    ASSERT_EQ(changes, QStringList{"raised MFC-A /dev/ttyUSB0 Blendor: 31 % flowing, 50 % asked, for 10 s"});
+    ASSERT_EQ(monitor.Unsettled().size(), 1u);
+    EXPECT_TRUE(monitor.Unsettled()[0].Severe);
+
+    monitor.Evaluate(Reading(20, 25, 25));
+    EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
+    // Cleared but not acknowledged: still for the operator to see.
+    ASSERT_EQ(monitor.Unsettled().size(), 1u);
+    EXPECT_TRUE(monitor.Acknowledge(monitor.Unsettled()[0].Id));
+    EXPECT_FALSE(monitor.Acknowledge(1)); // once
+    EXPECT_FALSE(monitor.Acknowledge(7)); // none such
+    EXPECT_TRUE(monitor.Unsettled().empty());
+    EXPECT_EQ(changes.size(), 3);
+}
+
+TEST_F(AlarmMonitorTest, TheInstrumentsConditionComesFromItsCodesAndAnUnjudgeableReading)
+{
+    struct Case {
+        const char* codes;
+        double flow;
+        const char* mode;
+        const char* raised; // the start of the text raised; empty for none
+        bool severe;
+    };
+    const Case cases[] = {
+        {"HLD", 50, "direct", "MFC-A /dev/ttyUSB0 Blendor: does not follow its setpoint: HLD", true},
+        {"MOV", 50, "segment", "MFC-A /dev/ttyUSB0 Blendor: MOV", false},
+        {"LCK", 50, "direct", "", false},
+        {"", std::numeric_limits<double>::quiet_NaN(), "direct",
+         "MFC-A /dev/ttyUSB0 Blendor: running, but its flow cannot be told", false},
+        {"HLD", 50, "idle", "", false},
+    };
+    for (const Case& c : cases) {
+        AlarmMonitor fresh;
+        fresh.Evaluate(Reading(0, 50, c.flow, QString::fromLatin1(c.mode), QString::fromLatin1(c.codes)));
+        const std::vector<TAlarm> alarms = fresh.Unsettled();
+        if (*c.raised == 0) {
+            EXPECT_TRUE(alarms.empty()) << c.codes << " " << c.mode;
+            continue;
+        }
+        ASSERT_EQ(alarms.size(), 1u) << c.codes;
+        EXPECT_TRUE(alarms[0].Text.startsWith(QString::fromUtf8(c.raised))) << alarms[0].Text.toStdString();
+        EXPECT_EQ(alarms[0].Severe, c.severe) << c.codes;
+        EXPECT_EQ(alarms[0].Kind, "condition");
+    }
+
+    // The code goes: the condition clears; another comes: a new alarm.
+    monitor.Evaluate(Reading(0, 50, 50, QStringLiteral("direct"), QStringLiteral("HLD")));
+    monitor.Evaluate(Reading(1, 50, 50, QStringLiteral("direct"), QStringLiteral("EXH")));
+    monitor.Evaluate(Reading(2, 50, 50));
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_TRUE(changes[1].startsWith(QStringLiteral("cleared ")));
+    EXPECT_TRUE(changes[2].contains(QStringLiteral("EXH")));
+    EXPECT_TRUE(changes[3].startsWith(QStringLiteral("cleared ")));
+    monitor.AcknowledgeAll();
+    EXPECT_TRUE(monitor.Unsettled().empty());
+}
+
+} // namespace
