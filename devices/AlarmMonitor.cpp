@@ -58,13 +58,62 @@ QString AlarmMonitor::Condition(const TReading& reading, bool unjudgeable, bool&
     return {};
 }
 
+void AlarmMonitor::Communication(TWatch& watch, const TReading& event)
+{
+    const bool lost = event.Note != CommunicationRestored;
+    Follow(watch.CommunicationAlarm, event, QStringLiteral("communication"), true,
+           lost ? AlarmDeviceName(event) + QStringLiteral(": no communication (") + event.Note + u')' : QString());
+}
+
+QString AlarmMonitor::PumpCondition(TWatch& watch, const TReading& reading, double timeS, bool& severe) const
+{
+    severe = !reading.PumpError.isEmpty();
+    if (severe)
+        return AlarmDeviceName(reading) + QStringLiteral(": pump error: ") + reading.PumpError;
+    const bool running = reading.Mode == QStringLiteral("segment") || reading.Mode == QStringLiteral("direct");
+    const bool shouldDose = running && reading.Setpoint_pct > 0;
+    if (!shouldDose || reading.PumpStatus.startsWith(QStringLiteral("Busy"))) {
+        watch.IdleWhileDosingSince.reset();
+        return {};
+    }
+    if (!watch.IdleWhileDosingSince)
+        watch.IdleWhileDosingSince = timeS;
+    if (timeS - *watch.IdleWhileDosingSince < watch.Deviation.Limits().DelayS)
+        return {};
+    return AlarmDeviceName(reading) + QStringLiteral(": not busy while it should dose (") + reading.PumpStatus + u')';
+}
+
+void AlarmMonitor::Follow(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,
+                          const QString& text)
+{
+    if (slot && fAlarms[*slot].Text != text)
+        Clear(slot, reading.Time);
+    if (!text.isEmpty() && !slot)
+        Raise(slot, reading, kind, severe, text);
+}
+
 void AlarmMonitor::Evaluate(const TReading& reading)
 {
-    if (!reading.Event.isEmpty() || reading.Port.isEmpty() || reading.Pump)
+    if (reading.Port.isEmpty())
+        return;
+    if (reading.Event == CommunicationEvent) {
+        Communication(fWatches[reading.Port], reading);
+        return;
+    }
+    if (!reading.Event.isEmpty())
         return;
     TWatch& watch = fWatches[reading.Port];
+    const double timeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
+    // A reading is an answer: the instrument is there.
+    Follow(watch.CommunicationAlarm, reading, QStringLiteral("communication"), true, QString());
+    if (reading.Pump) {
+        bool severe = false;
+        const QString condition = PumpCondition(watch, reading, timeS, severe);
+        Follow(watch.ConditionAlarm, reading, QStringLiteral("condition"), severe, condition);
+        return;
+    }
     TFlowSample sample;
-    sample.TimeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
+    sample.TimeS = timeS;
     sample.Running = reading.Mode == QStringLiteral("segment") || reading.Mode == QStringLiteral("direct");
     sample.SetpointPct = reading.Setpoint_pct;
     sample.FlowPct = reading.Flow_pct;
@@ -79,10 +128,7 @@ void AlarmMonitor::Evaluate(const TReading& reading)
 
     bool severe = false;
     const QString condition = sample.Running ? Condition(reading, verdict.Unjudgeable, severe) : QString();
-    if (watch.ConditionAlarm && fAlarms[*watch.ConditionAlarm].Text != condition)
-        Clear(watch.ConditionAlarm, reading.Time);
-    if (!condition.isEmpty() && !watch.ConditionAlarm)
-        Raise(watch.ConditionAlarm, reading, QStringLiteral("condition"), severe, condition);
+    Follow(watch.ConditionAlarm, reading, QStringLiteral("condition"), severe, condition);
 }
 
 void AlarmMonitor::Raise(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,

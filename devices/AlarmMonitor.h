@@ -2,7 +2,9 @@
 // The alarms of unattended runs. The monitor follows every reading on the reading stream and
 // keeps, per device, the flow deviation rule and the instrument's condition: a controller's
 // status codes that mean it does not follow its setpoint (an alarm) or is over its range (a
-// warning), and a running device whose reading cannot be judged (a warning). Each alarm is
+// warning), a running device whose reading cannot be judged (a warning), a pump's error (an
+// alarm) or a pump that is not busy for the rule's delay while it should dose (a warning), and
+// a lost instrument (an alarm, from the worker's communication events). Each alarm is
 // raised once, cleared when its cause goes, and stays listed until the operator acknowledges
 // it; the window shows what the signal tells.
 #include "core/AlarmRules.h"
@@ -57,12 +59,18 @@ private:
         FlowDeviationRule Deviation;
         std::optional<std::size_t> DeviationAlarm; // index into fAlarms
         std::optional<std::size_t> ConditionAlarm;
+        std::optional<std::size_t> CommunicationAlarm;
+        std::optional<double> IdleWhileDosingSince; // seconds
     };
+    void Communication(TWatch& watch, const TReading& event);
+    void Follow(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,
+                const QString& text);
     void Raise(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,
                const QString& text);
     void Clear(std::optional<std::size_t>& slot, const QDateTime& at);
     // What is wrong with the instrument by its own reading; empty when nothing.
     static QString Condition(const TReading& reading, bool unjudgeable, bool& severe);
+    QString PumpCondition(TWatch& watch, const TReading& reading, double timeS, bool& severe) const;
 
     std::map<QString, TWatch> fWatches;
     std::vector<TAlarm> fAlarms;

@@ -336,6 +336,7 @@ void TMFCThread::OtherInstrumentCycle()
 
 void TMFCThread::LogCommunication(CommunicationState::Change change)
 {
+    PublishCommunication(change, fCommunication.Report());
     const QString line = fCommunication.DescribeChange(change);
     if (!line.isEmpty())
         Log().Send(Name + u' ' + line);

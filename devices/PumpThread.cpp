@@ -187,6 +187,7 @@ void TPSD4Thread::PublishState()
     reading.DosePlanned_ulpm = ThreadOut.DosePlanned_ulpm;
     reading.Program = ThreadOut.Command;
     reading.PumpStatus = Pump->StatusAsString();
+    reading.PumpError = fError;
     PublishReading(std::move(reading));
 }
 
@@ -204,6 +205,7 @@ bool TPSD4Thread::CountExchange(bool sent)
         change = fCommunication.Failed(LinkState::UnreadableReply,
                                        QStringLiteral("answered \"") + Pump->LastReply().trimmed() + u'"');
     }
+    PublishCommunication(change, fCommunication.Report());
     const QString line = fCommunication.DescribeChange(change);
     if (!line.isEmpty())
         fChanges << line;

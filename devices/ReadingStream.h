@@ -55,7 +55,13 @@ struct TReading {
     double DosePlanned_ulpm = NoValue;
     QString Program;
     QString PumpStatus;
+    QString PumpError; // the error the pump reports; empty for none
 };
+
+// The event a worker publishes when the communication with its instrument is lost (its note
+// the lost state, e.g. "No reply") and when it is restored.
+inline const QString CommunicationEvent = QStringLiteral("communication");
+inline const QString CommunicationRestored = QStringLiteral("restored");
 
 class ReadingStream : public QObject {
     Q_OBJECT

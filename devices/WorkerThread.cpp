@@ -63,6 +63,15 @@ void WorkerThread::Synchronise()
     QMetaObject::invokeMethod(window, [this] { DataExchange(); }, Qt::BlockingQueuedConnection);
 }
 
+void WorkerThread::PublishCommunication(CommunicationState::Change change, const CommunicationReport& report)
+{
+    if (change == CommunicationState::Change::None || IsAbandoned())
+        return;
+    Readings().PublishEvent(CommunicationEvent,
+                            change == CommunicationState::Change::Restored ? CommunicationRestored : LinkStateText(report.State),
+                            Port);
+}
+
 void WorkerThread::PublishReading(TReading reading)
 {
     if (IsAbandoned())

@@ -3,6 +3,8 @@
 // window's thread and the bounded shut-down. A worker shares nothing with the window but its
 // exchange records, copied only inside DataExchange, which runs on the window's thread while
 // the worker waits.
+#include "devices/CommunicationState.h"
+
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -46,6 +48,9 @@ protected:
     void Synchronise();
     // Puts the reading on the program's reading stream, under Port; skipped once abandoned.
     void PublishReading(TReading reading);
+    // A change of the communication with the instrument, as a "communication" event of the
+    // device on the reading stream: the lost state ("No reply", …) or "restored".
+    void PublishCommunication(CommunicationState::Change change, const CommunicationReport& report);
     // For the destructors of the workers, before their members go: a worker still running is
     // told to end and waited for. The window's thread keeps serving an exchange the worker had
     // already asked for, which would otherwise wait for the window while the window waits for it.

@@ -98,4 +98,53 @@ TEST_F(AlarmMonitorTest, TheInstrumentsConditionComesFromItsCodesAndAnUnjudgeabl
     EXPECT_TRUE(monitor.Unsettled().empty());
 }
 
+TEST_F(AlarmMonitorTest, ALostInstrumentAndAPumpInErrorOrIdleWhileItShouldDoseRaiseTheirAlarms)
+{
+    TReading lost;
+    lost.Time = QDateTime(QDate(2026, 12, 13), QTime(8, 0));
+    lost.Port = QStringLiteral("/dev/ttyUSB0");
+    lost.Type = QStringLiteral("MFC-A");
+    lost.Event = CommunicationEvent;
+    lost.Note = QStringLiteral("No reply");
+    monitor.Evaluate(lost);
+    ASSERT_EQ(changes, QStringList{"raised MFC-A /dev/ttyUSB0: no communication (No reply)"});
+    // Answering again, through a reading or the worker's own word, clears it.
+    monitor.Evaluate(Reading(1, 0, 0, QStringLiteral("idle")));
+    EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
+    monitor.Evaluate(lost);
+    lost.Note = CommunicationRestored;
+    monitor.Evaluate(lost);
+    EXPECT_EQ(changes.size(), 4);
+    EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
+
+    const auto pump = [](int t, const QString& status, const QString& error, double setpoint = 20) {
+        TReading reading = Reading(t, setpoint, NoValue);
+        reading.Port = QStringLiteral("/dev/ttyUSB1");
+        reading.Type = QStringLiteral("Pump");
+        reading.Name.clear();
+        reading.Pump = true;
+        reading.PumpStatus = status;
+        reading.PumpError = error;
+        return reading;
+    };
+    changes.clear();
+    monitor.Evaluate(pump(0, QStringLiteral("Busy, No error"), {}));
+    monitor.Evaluate(pump(1, QStringLiteral("Ready, Syringe overload"), QStringLiteral("syringe overload")));
+    ASSERT_EQ(changes, QStringList{"raised Pump /dev/ttyUSB1: pump error: syringe overload"});
+    EXPECT_TRUE(monitor.Unsettled().back().Severe);
+    monitor.Evaluate(pump(2, QStringLiteral("Busy, No error"), {}));
+    EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
+
+    // Ready while it should dose: a warning once it lasts the delay; not for a setpoint of 0.
+    changes.clear();
+    for (int t = 3; t < 13; ++t)
+        monitor.Evaluate(pump(t, QStringLiteral("Ready, No error"), {}));
+    EXPECT_TRUE(changes.isEmpty());
+    monitor.Evaluate(pump(13, QStringLiteral("Ready, No error"), {}));
+    ASSERT_EQ(changes, QStringList{"raised Pump /dev/ttyUSB1: not busy while it should dose (Ready, No error)"});
+    EXPECT_FALSE(monitor.Unsettled().back().Severe);
+    monitor.Evaluate(pump(14, QStringLiteral("Ready, No error"), {}, 0));
+    EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
+}
+
 } // namespace

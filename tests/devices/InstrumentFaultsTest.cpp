@@ -6,6 +6,7 @@
 #include "core/LogCapture.h"
 
 #include "core/UserMessages.h"
+#include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
 #include "devices/Shutdown.h"
@@ -171,6 +172,7 @@ protected:
         thread = std::make_unique<TMFCThread>();
         thread->Name = port;
         thread->ThreadID = port;
+        thread->Port = port;
         thread->Serial = QStringLiteral("142001");
         thread->MFC = std::make_unique<TAlicatMFC>();
         thread->MFC->SetDeviceID('A');
@@ -259,6 +261,14 @@ TEST_F(ControllerFaultsTest, ASimulatorKilledAndStartedAgainOnTheSamePathIsSetUp
 {
     StablePath path;
     ASSERT_TRUE(path.PointAt(host->PortPath()));
+    AlarmMonitor alarms;
+    alarms.Follow(Readings());
+    const auto communicationAlarm = [&] {
+        for (const TAlarm& alarm : alarms.Alarms())
+            if (alarm.Kind == QStringLiteral("communication") && alarm.Port == path.Path())
+                return std::optional<TAlarm>(alarm);
+        return std::optional<TAlarm>();
+    };
     StartWorker(path.Path());
     ASSERT_TRUE(Running());
 
@@ -266,6 +276,9 @@ TEST_F(ControllerFaultsTest, ASimulatorKilledAndStartedAgainOnTheSamePathIsSetUp
     host.reset();
     path.Remove();
     ASSERT_TRUE(StateBecomes(LinkState::NoReply));
+    ASSERT_TRUE(ServeUntil([&] { return communicationAlarm().has_value(); }, 2000));
+    EXPECT_TRUE(communicationAlarm()->Text.endsWith(QStringLiteral(": no communication (No reply)")));
+    EXPECT_TRUE(communicationAlarm()->Severe);
 
     StartSimulator();
     ASSERT_EQ(simulator->GasNumber(), 0);
@@ -275,6 +288,7 @@ TEST_F(ControllerFaultsTest, ASimulatorKilledAndStartedAgainOnTheSamePathIsSetUp
     for (const char* command : {"AFACTORY RESTORE ALL", "ADCU 37 62", "ADCU 2 7", "AG 8", "AFPF 5"})
         EXPECT_GE(Count(command), 1) << command;
     EXPECT_EQ(thread->GUIIn.Communication.ReinitialisationReason, QStringLiteral("communication returned"));
+    EXPECT_TRUE(ServeUntil([&] { return !communicationAlarm()->Active(); }, 2000));
     StopWorker(); // while the path still leads to the controller
 }
 
