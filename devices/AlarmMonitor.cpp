@@ -92,17 +92,22 @@ void AlarmMonitor::Follow(std::optional<std::size_t>& slot, const TReading& read
         Raise(slot, reading, kind, severe, text);
 }
 
+AlarmMonitor::TWatch& AlarmMonitor::WatchOf(const QString& port)
+{
+    return fWatches.try_emplace(port, TWatch{FlowDeviationRule(fLimits), {}, {}, {}, {}}).first->second;
+}
+
 void AlarmMonitor::Evaluate(const TReading& reading)
 {
     if (reading.Port.isEmpty())
         return;
     if (reading.Event == CommunicationEvent) {
-        Communication(fWatches[reading.Port], reading);
+        Communication(WatchOf(reading.Port), reading);
         return;
     }
     if (!reading.Event.isEmpty())
         return;
-    TWatch& watch = fWatches[reading.Port];
+    TWatch& watch = WatchOf(reading.Port);
     const double timeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
     // A reading is an answer: the instrument is there.
     Follow(watch.CommunicationAlarm, reading, QStringLiteral("communication"), true, QString());

@@ -38,6 +38,8 @@ public:
     explicit AlarmMonitor(QObject* parent = nullptr);
 
     void Follow(const ReadingStream& stream);
+    // The deviation limits of the devices it has not yet seen a reading of.
+    void SetLimits(const TAlarmLimits& limits) { fLimits = limits; }
     // One reading (events pass by).
     void Evaluate(const TReading& reading);
 
@@ -62,6 +64,8 @@ private:
         std::optional<std::size_t> CommunicationAlarm;
         std::optional<double> IdleWhileDosingSince; // seconds
     };
+    // The port's watch, made with the limits when it is new.
+    TWatch& WatchOf(const QString& port);
     void Communication(TWatch& watch, const TReading& event);
     void Follow(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,
                 const QString& text);
@@ -72,6 +76,7 @@ private:
     static QString Condition(const TReading& reading, bool unjudgeable, bool& severe);
     QString PumpCondition(TWatch& watch, const TReading& reading, double timeS, bool& severe) const;
 
+    TAlarmLimits fLimits;
     std::map<QString, TWatch> fWatches;
     std::vector<TAlarm> fAlarms;
 };

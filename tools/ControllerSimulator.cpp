@@ -88,6 +88,8 @@ QString ControllerSimulator::GasLabel(int gasNumber)
 void ControllerSimulator::SetFaults(const ControllerFaults& faults)
 {
     std::lock_guard lock(fMutex);
+    // The flow so far followed the faults until now.
+    AdvanceFlow();
     fFaults = faults;
 }
 
@@ -309,8 +311,31 @@ void ControllerSimulator::AdvanceFlow()
     const double real = std::chrono::duration<double>(now - fLastAdvance).count();
     const double seconds = fOptions.TimeScale > 0 ? real / fOptions.TimeScale : 1e9;
     fLastAdvance = now;
+    // The flow heads for what the supply allows; a supply that fails part way through the
+    // interval makes two stretches of it.
+    const double limited = std::min(double(fSetpoint), SupplyCounts());
+    const double from = fElapsedS;
+    fElapsedS += seconds;
+    if (fFaults.SupplyFailAfterS && fElapsedS > *fFaults.SupplyFailAfterS) {
+        const double failAt = std::max(from, *fFaults.SupplyFailAfterS);
+        Approach(limited, failAt - from);
+        Approach(0, fElapsedS - failAt);
+    } else {
+        Approach(limited, seconds);
+    }
+}
+
+double ControllerSimulator::SupplyCounts() const
+{
+    if (fFaults.SupplyFailAfterS && fElapsedS > *fFaults.SupplyFailAfterS)
+        return 0;
+    return fFaults.SupplyLimitPct / 100 * kFullScaleCounts;
+}
+
+void ControllerSimulator::Approach(double target, double seconds)
+{
     const double before = fMassFlow;
-    fMassFlow += (fSetpoint - fMassFlow) * (1 - std::exp(-seconds / kFlowLagSeconds));
+    fMassFlow += (target - fMassFlow) * (1 - std::exp(-seconds / kFlowLagSeconds));
     fTotalizer += (before + fMassFlow) / 2 / kFullScaleCounts * fOptions.FullScale * seconds / 60;
 }
 
@@ -332,7 +357,8 @@ QByteArray ControllerSimulator::StatusLine()
     if (fOptions.Layout != ControllerStatusLayout::NoTotalizer)
         fields << number(fTotalizer);
     if (fOptions.Layout == ControllerStatusLayout::ValveDrive)
-        fields << number(kValveDriveAtFullScale * fMassFlow / kFullScaleCounts);
+        // Short of gas, the controller opens its valve fully and still does not reach the setpoint.
+        fields << number(fSetpoint > SupplyCounts() ? 100 : kValveDriveAtFullScale * fMassFlow / kFullScaleCounts);
     fields << GasLabel(fGas).toLatin1();
     for (const QString& code : fFaults.StatusCodes)
         fields << code.toLatin1();

@@ -23,7 +23,10 @@
 // counts once set so; controllers without the totalizer option leave it out, those that
 // report their valve drive add it after the totalizer. The mass flow follows the setpoint
 // with a first-order lag (one second at time scale 1). Faults can be switched on at any time,
-// from any thread.
+// from any thread. The supply faults act on the gas rather than the line: the controller
+// still answers and still reports the setpoint it was given, but the flow it can reach is
+// capped (an emptying cylinder, a blocked line) or, from a time on, none at all; short of gas, its
+// valve drive shows it fully open.
 #include "tools/SimulatorHost.h"
 
 #include <QByteArray>
@@ -31,6 +34,7 @@
 #include <QStringList>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 enum class ControllerStatusLayout { Totalizer, NoTotalizer, ValveDrive };
@@ -78,6 +82,8 @@ struct ControllerFaults {
     bool LongReply = false;     // status line padded beyond 80 bytes
     bool IgnoreSetpoints = false; // takes no setpoint from the line (its setpoint source is analog)
     int ReplyDelayMs = 0;
+    double SupplyLimitPct = 100; // the most the supply lets through, in % of full scale
+    std::optional<double> SupplyFailAfterS; // instrument seconds since start; then no flow at all
 };
 
 class ControllerSimulator : public LineProtocol {
@@ -111,6 +117,10 @@ private:
     double FullScaleInUnit() const;
     void SetSetpoint(int counts);
     void AdvanceFlow();
+    // The most flow the gas supply allows now, in counts.
+    double SupplyCounts() const;
+    // The first-order lag towards target over seconds, with the totalizer.
+    void Approach(double target, double seconds);
 
     const ControllerSimulatorOptions fOptions;
     const SimulatedFirmware& fFirmware;
@@ -124,5 +134,6 @@ private:
     bool fSetpointInCounts = false;
     bool fLocked = false;
     int fSetpointCommands = 0;
+    double fElapsedS = 0; // instrument seconds since start
     Clock::time_point fLastAdvance = Clock::now();
 };

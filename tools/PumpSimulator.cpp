@@ -189,7 +189,7 @@ std::optional<SimulatorReply> PumpSimulator::Answer(const QByteArray& line)
     }
     if (error)
         fError = error;
-    return SimulatorReply{"/0" + QByteArray(1, StatusCharacter()) + data + "\x03\r\n", 0};
+    return SimulatorReply{"/0" + QByteArray(1, StatusCharacter(now)) + data + "\x03\r\n", 0};
 }
 
 bool PumpSimulator::Report(const QByteArray& query, double now, QByteArray& data) const
@@ -218,12 +218,14 @@ std::int32_t PumpSimulator::ActualPosition(double now) const
     return std::int32_t(std::lround(fMoveFrom + fraction * (fMoveTo - fMoveFrom)));
 }
 
-char PumpSimulator::StatusCharacter() const
+char PumpSimulator::StatusCharacter(double now) const
 {
     if (fStatusOverride)
         return *fStatusOverride;
     const bool busy = fPc < fOps.size() || fNeverReady;
-    const char ready = fError ? fError : '`';
+    const bool timedError = fOptions.ErrorAfter && now >= fOptions.ErrorAfter->AfterS;
+    const char error = timedError ? fOptions.ErrorAfter->Code : fError;
+    const char ready = error ? error : '`';
     return busy ? char(ready - 0x20) : ready; // '`' becomes '@', a lower-case letter its capital
 }
 

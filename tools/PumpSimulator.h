@@ -46,6 +46,13 @@ struct PumpSimulatorOptions {
     std::int32_t MaxSpeed = 6000; // the highest V it takes; above it the invalid operand "c"
     // Faults, also switchable while the pump serves.
     std::optional<char> StatusOverride; // every status character replaced by this one
+    // From AfterS pump seconds on, the error Code (a lower-case letter, e.g. 'i' for syringe
+    // overload) in every status byte, upper case while busy, as the pump shows an error.
+    struct TimedError {
+        double AfterS = 0;
+        char Code = 0;
+    };
+    std::optional<TimedError> ErrorAfter;
     bool NeverReady = false; // always reports busy
     bool Silent = false; // answers nothing at all
 };
@@ -93,7 +100,7 @@ private:
     void Terminate(double now);
     void Run(std::vector<Op> ops, double now);
     char ParseProgram(const QByteArray& text, std::vector<Op>& ops, bool& run, bool inSlot) const;
-    char StatusCharacter() const;
+    char StatusCharacter(double now) const;
     // The answer to a report command ("?", "?2", "?4", "?6", "&"); false for one it lacks.
     bool Report(const QByteArray& query, double now, QByteArray& data) const;
     // Where the plunger is now, part way through a move in progress.

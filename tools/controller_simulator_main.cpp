@@ -99,6 +99,8 @@ int main(int argc, char** argv)
     const QCommandLineOption statusCodes(QStringLiteral("status-codes"), QStringLiteral("Status codes after the gas label, comma-separated (e.g. HLD,MOV)."), QStringLiteral("codes"));
     const QCommandLineOption longReply(QStringLiteral("long-reply"), QStringLiteral("Pad the status line beyond 80 bytes."));
     const QCommandLineOption ignoreSetpoints(QStringLiteral("ignore-setpoints"), QStringLiteral("Take no setpoint from the line, as a controller whose setpoint source is analog."));
+    const QCommandLineOption supplyLimit(QStringLiteral("supply-limit"), QStringLiteral("Let the flow pass no more than this % of full scale, whatever the setpoint (an emptying cylinder, a blocked line)."), QStringLiteral("pct"));
+    const QCommandLineOption supplyFailAfter(QStringLiteral("supply-fail-after"), QStringLiteral("Let the flow fall to zero after this many instrument seconds (a cylinder run empty)."), QStringLiteral("seconds"));
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Reply delay in milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption unitId(QStringLiteral("unit-id"), QStringLiteral("Unit id letter it answers to (default A); lines for other ids are ignored."), QStringLiteral("letter"), QStringLiteral("A"));
     const QCommandLineOption layout(QStringLiteral("layout"), QStringLiteral("Status line layout: totaliser (default), no-totaliser or valve-drive."), QStringLiteral("layout"), QStringLiteral("totaliser"));
@@ -107,7 +109,7 @@ int main(int argc, char** argv)
         firmwareNames << QString::fromLatin1(row.Name);
     const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware generation it models: %1 (default counts).").arg(firmwareNames.join(u'|')), QStringLiteral("name"), QStringLiteral("counts"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate it listens at: 19200 (default) or 115200."), QStringLiteral("rate"), QStringLiteral("19200"));
-    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, ignoreSetpoints, delay});
+    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, ignoreSetpoints, supplyLimit, supplyFailAfter, delay});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Unknown argument: %s\n", qPrintable(parser.positionalArguments().first()));
@@ -177,6 +179,23 @@ int main(int argc, char** argv)
         faults.StatusCodes = parser.value(statusCodes).split(u',');
     faults.LongReply = parser.isSet(longReply);
     faults.IgnoreSetpoints = parser.isSet(ignoreSetpoints);
+    if (parser.isSet(supplyLimit)) {
+        bool read = false;
+        faults.SupplyLimitPct = parser.value(supplyLimit).toDouble(&read);
+        if (!read || !(faults.SupplyLimitPct >= 0 && faults.SupplyLimitPct <= 100)) {
+            std::fprintf(stderr, "--supply-limit takes a percentage from 0 to 100: %s\n", qPrintable(parser.value(supplyLimit)));
+            return 2;
+        }
+    }
+    if (parser.isSet(supplyFailAfter)) {
+        bool read = false;
+        const double seconds = parser.value(supplyFailAfter).toDouble(&read);
+        if (!read || !(seconds >= 0)) {
+            std::fprintf(stderr, "--supply-fail-after takes a non-negative number of seconds: %s\n", qPrintable(parser.value(supplyFailAfter)));
+            return 2;
+        }
+        faults.SupplyFailAfterS = seconds;
+    }
 
     // Blocked before the host's thread starts, so only sigwait below receives them.
     sigset_t stopSignals;

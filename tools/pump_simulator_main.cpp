@@ -23,6 +23,8 @@ const char* const kUsage =
     "  --max-speed N       the highest speed V it takes (default 6000; 5800 as some units allow):\n"
     "                      a higher V is refused with \"c\" (invalid operand)\n"
     "  --status C          fault: answer every frame with status character C (e.g. i, syringe overload)\n"
+    "  --error-after S C   fault: from S pump seconds on, error C (a lower-case letter, e.g. i,\n"
+    "                      syringe overload) in every status byte, upper case while busy\n"
     "  --never-ready       fault: always report busy\n"
     "  --silent            fault: answer nothing\n";
 
@@ -100,6 +102,15 @@ bool ParseOptions(int argc, char** argv, PumpSimulatorOptions& options)
                 return false;
             }
             options.StatusOverride = value[0];
+        } else if (option == "--error-after" && i + 2 < argc) {
+            char* end = nullptr;
+            const double after = std::strtod(argv[++i], &end);
+            const char* code = argv[++i];
+            if (end == argv[i - 1] || *end != '\0' || !(after >= 0) || std::strlen(code) != 1 || code[0] < 'a' || code[0] > 'o') {
+                std::fprintf(stderr, "--error-after takes seconds (0 or more) and an error letter a to o: %s %s\n", argv[i - 1], code);
+                return false;
+            }
+            options.ErrorAfter = PumpSimulatorOptions::TimedError{after, code[0]};
         } else if (option == "--never-ready") {
             options.NeverReady = true;
         } else if (option == "--silent") {

@@ -2,7 +2,12 @@
 // delay and cleared, the instrument's condition from its status codes, acknowledgement.
 #include "devices/AlarmMonitor.h"
 
+#include "RuntimeTestSupport.h"
+#include "devices/MFCThread.h"
+#include "tools/ControllerSimulator.h"
+
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -145,6 +150,79 @@ TEST_F(AlarmMonitorTest, ALostInstrumentAndAPumpInErrorOrIdleWhileItShouldDoseRa
     EXPECT_FALSE(monitor.Unsettled().back().Severe);
     monitor.Evaluate(pump(14, QStringLiteral("Ready, No error"), {}, 0));
     EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
+}
+
+// A rehearsal of an emptying cylinder: the simulated controller cannot pass 30 % of its full
+// scale, a real worker reads it and the stream hands its readings to the monitor.
+TEST(AlarmMonitorOnTheSimulator, ASupplyLimitedControllerRaisesAfterTheDelayAndClearsWhenTheSetpointIsWithinReach)
+{
+    ResetDevicesLocal();
+    const FastInstruments fast;
+    auto controller = std::make_shared<ControllerSimulator>(ControllerSimulatorOptions{.TimeScale = 0.01});
+    ControllerFaults supply;
+    supply.SupplyLimitPct = 30;
+    controller->SetFaults(supply);
+    SimulatorHost host(controller);
+    ASSERT_TRUE(host.IsOpen());
+    TDeviceInfo mfc = MakeControllerRecord(dtMFCA, QStringLiteral("142001"), QStringLiteral("Blendor"), 0xffff0000, 5000);
+    mfc.COMPort = host.PortPath();
+    mfc.ControlMode = dcmDirect;
+    DevicesLocal = {mfc};
+
+    // Readings arrive on the real clock; the limits are cut to fit a test.
+    TAlarmLimits limits;
+    limits.SettlingS = 0.3;
+    limits.DelayS = 0.6;
+    AlarmMonitor monitor;
+    monitor.SetLimits(limits);
+    monitor.Follow(Readings());
+    std::vector<std::pair<TAlarm, QString>> changes;
+    QObject::connect(&monitor, &AlarmMonitor::AlarmChanged,
+                     [&](const TAlarm& alarm, const QString& change) { changes.emplace_back(alarm, change); });
+    QDateTime firstAtFifty;
+    QDateTime last;
+    const QMetaObject::Connection watch = QObject::connect(&Readings(), &ReadingStream::Published, [&](const TReading& r) {
+        if (!firstAtFifty.isValid() && r.Port == mfc.COMPort && std::abs(r.Setpoint_pct - 50) < 0.01)
+            firstAtFifty = r.Time;
+        last = r.Time;
+    });
+
+    auto worker = std::make_unique<TMFCThread>();
+    worker->Port = mfc.COMPort;
+    worker->MFC = std::make_unique<TAlicatMFC>();
+    worker->MFC->SetDeviceID('A');
+    worker->MFC->COM().SetPort(mfc.COMPort.toLatin1());
+    worker->MFC->COM().SetBaudRate(19200);
+    worker->GUIOut.DeviceStatus.GasID = 8;
+    worker->GUIOut.DeviceStatus.Setpoint_pct = 50;
+    worker->start();
+
+    ASSERT_TRUE(ServeUntil([&] { return !changes.empty(); }, 10000));
+    ASSERT_EQ(changes.size(), 1u);
+    const TAlarm raised = changes[0].first;
+    EXPECT_EQ(changes[0].second, QStringLiteral("raised"));
+    EXPECT_EQ(raised.Kind, QStringLiteral("deviation"));
+    EXPECT_EQ(raised.Port, mfc.COMPort);
+    EXPECT_TRUE(raised.Text.contains(QStringLiteral("30 % flowing, 50 % asked"))) << raised.Text.toStdString();
+    ASSERT_TRUE(firstAtFifty.isValid());
+    EXPECT_GE(firstAtFifty.msecsTo(raised.Raised), qint64(1000 * (limits.SettlingS + limits.DelayS)))
+        << "not before the settling time and the delay";
+
+    worker->GUIOut.DeviceStatus.Setpoint_pct = 25;
+    ASSERT_TRUE(ServeUntil([&] { return changes.size() > 1; }, 10000));
+    EXPECT_EQ(changes[1].second, QStringLiteral("cleared"));
+    EXPECT_EQ(changes[1].first.Id, raised.Id);
+    // The step's settling cleared it; past settling and delay, the flow follows 25 %.
+    const QDateTime cleared = changes[1].first.Cleared;
+    ASSERT_TRUE(ServeUntil([&] { return cleared.msecsTo(last) > 2000 * (limits.SettlingS + limits.DelayS); }, 10000));
+    EXPECT_EQ(changes.size(), 2u);
+
+    worker->GUIOut.ToTerminate = true;
+    ASSERT_TRUE(ServeUntil([&] { return worker->GUIIn.IsTerminated; }, 5000));
+    QCoreApplication::processEvents();
+    QObject::disconnect(watch);
+    EXPECT_EQ(changes.size(), 2u) << "nothing raised on the way out";
+    ResetDevicesLocal();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/ControllerSimulator.h"
 
+#include "ServeUntil.h"
+
 #include "core/NumberText.h"
 #include "instruments/AlicatReplies.h"
 
@@ -76,6 +78,40 @@ TEST(ControllerSimulatorTest, StatusLineCarriesSetpointGasAndFaults)
     faults.NoReply = true;
     controller.SetFaults(faults);
     EXPECT_EQ(Reply(controller, "A"), QByteArray("(none)"));
+}
+
+TEST(ControllerSimulatorTest, TheSupplyCapsTheFlowAndCanFailWhileTheSetpointStands)
+{
+    ControllerSimulator settled(ControllerSimulatorOptions{.TimeScale = 0});
+    ControllerFaults limited;
+    limited.SupplyLimitPct = 30;
+    settled.SetFaults(limited);
+    Reply(settled, "A32000"); // 50 %
+    const QByteArray line = Reply(settled, "A");
+    EXPECT_NEAR(settled.MassFlowCounts(), 19200, 1);
+    EXPECT_TRUE(line.contains(" +19200 +32000 ")) << line.toStdString(); // the setpoint still reads back
+    Reply(settled, "A16000"); // 25 %, within what the supply gives
+    EXPECT_NEAR(settled.MassFlowCounts(), 16000, 1);
+
+    // Short of gas, the valve opens fully.
+    ControllerSimulator valve(ControllerSimulatorOptions{.TimeScale = 0, .Layout = ControllerStatusLayout::ValveDrive});
+    valve.SetFaults(limited);
+    EXPECT_TRUE(Reply(valve, "A32000").contains(" +100.00 Air")) << "valve drive after the totalizer";
+    EXPECT_FALSE(Reply(valve, "A16000").contains(" +100.00 Air"));
+
+    // 10 ms a controller second: the supply fails one real second after the start.
+    ControllerSimulator failing(ControllerSimulatorOptions{.TimeScale = 0.01});
+    ControllerFaults failure;
+    failure.SupplyFailAfterS = 100;
+    failing.SetFaults(failure);
+    Reply(failing, "A32000");
+    const auto flowAfterPoll = [&] {
+        Reply(failing, "A");
+        return failing.MassFlowCounts();
+    };
+    ASSERT_TRUE(ServeUntil([&] { return flowAfterPoll() > 31000; }, 900)); // followed before the failure
+    ASSERT_TRUE(ServeUntil([&] { return flowAfterPoll() < 1; }, 5000));
+    EXPECT_EQ(failing.SetpointCounts(), 32000);
 }
 
 TEST(ControllerSimulatorTest, StatusLayoutsReadAsTheDriverReadsThem)

@@ -208,6 +208,19 @@ TEST(PumpSimulator, FaultsOnDemand)
     EXPECT_EQ(Reply(pump, "Q"), Frame("b")); // the error of "X" still stands
 }
 
+TEST(PumpSimulator, ATimedErrorStandsInEveryStatusFromItsTimeOn)
+{
+    // 10 ms a pump second: the error comes half a real second after the start.
+    PumpSimulatorOptions options = Fast(0.01);
+    options.ErrorAfter = PumpSimulatorOptions::TimedError{50, 'i'};
+    PumpSimulator pump(options);
+    EXPECT_EQ(Reply(pump, "Q"), Frame("`"));
+    ASSERT_TRUE(Eventually([&] { return Reply(pump, "Q") == Frame("i"); }, 5s));
+    EXPECT_EQ(Reply(pump, "ZN1R"), Frame("I")); // busy with the error
+    ASSERT_TRUE(Eventually([&] { return !pump.Busy(); }));
+    EXPECT_EQ(Reply(pump, "Q"), Frame("i")); // a new command does not clear it
+}
+
 TEST(PumpSimulator, ReportsWhatThePumpIsDoing)
 {
     PumpSimulatorOptions options = Fast(0.05);
