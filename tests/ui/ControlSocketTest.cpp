@@ -2,6 +2,7 @@
 // simulated instruments from search to reset, and requests the window refuses, each leaving
 // the window and every device as they were.
 #include "ControlClient.h"
+#include "DemoControllerReading.h"
 #include "OperatorWindowTest.h"
 #include "SimulatedInstruments.h"
 
@@ -210,16 +211,7 @@ TEST_F(ControlSocketTest, AlarmsAreListedAcknowledgedAndSentAsEvents)
 {
     auto client = Connect();
     ASSERT_EQ(client->Call(R"({"id":1,"cmd":"subscribe"})").value("subscribed"), true);
-    const auto reading = [](int t, double setpoint, double flow) {
-        TReading r;
-        r.Time = QDateTime(QDate(2026, 12, 13), QTime(8, 0)).addSecs(t);
-        r.Port = QStringLiteral("COMX");
-        r.Type = QStringLiteral("MFC");
-        r.Mode = QStringLiteral("direct");
-        r.Setpoint_pct = setpoint;
-        r.Flow_pct = flow;
-        return r;
-    };
+    const auto reading = &DemoControllerReading;
     for (int t = 0; t <= 15; ++t)
         window->Alarms().Evaluate(reading(t, 50, 31));
     window->Alarms().Evaluate(reading(16, 30, 30)); // cleared, not yet acknowledged
