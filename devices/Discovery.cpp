@@ -8,6 +8,7 @@
 #include "devices/PortList.h"
 #include "devices/Shutdown.h"
 #include "devices/WindowPort.h"
+#include "devices/WorkerThread.h"
 #include "instruments/AlicatMFC.h"
 #include "instruments/AlicatReplies.h"
 #include "instruments/ControllerProfile.h"
@@ -26,9 +27,6 @@ const QString CRLF = QStringLiteral("\r\n");
 
 // How long the window's thread waits for the next port's probe before it serves the window again.
 constexpr int ProbeWaitSliceMs = 20;
-
-// The shut-down bound of a search's worker stop, as Reset Devices has it.
-constexpr double SearchShutdownTimeout_s = 20;
 
 bool AnyWorker()
 {
@@ -314,12 +312,11 @@ PortProbe ProbePort(const QString& port)
     return probe;
 }
 
-void Searchdevices1Click(WindowPort& window)
+void Searchdevices1Click(WindowPort& window, double shutdownTimeout_s)
 {
     // Applied devices (the demo ones, or those of an earlier search) have running workers:
     // bring their instruments to zero and stop them before their records go.
-    if (AnyWorker())
-        TerminateThreads(window, SearchShutdownTimeout_s);
+    const QString unconfirmed = AnyWorker() ? TerminateThreads(window, shutdownTimeout_s) : QString();
 
     window.FlowDataSave(true, QStringLiteral("SearchDevicesClick"));
     window.ClearGraph(true);
@@ -331,8 +328,14 @@ void Searchdevices1Click(WindowPort& window)
     window.SetEngineTimerEnabled(false);
     window.ProcessEvents();
 
-    const QStringList ports = SearchPorts();
+    QStringList ports = SearchPorts();
     window.MM(QStringLiteral("Found ports: ") + ports.join(QStringLiteral(",")));
+    // A port whose worker still tries to bring its instrument to rest is not probed.
+    for (const QString& busy : AbandonedWorkerPorts())
+        if (ports.removeAll(busy) > 0)
+            window.MM(QStringLiteral("Port ") + busy
+                      + QStringLiteral(" left out of the search: its device did not confirm zero flow and is still "
+                                       "being brought to zero"));
     QStringList flowing;
     ProbeAll(window, ports, [&window, &flowing](const QString& port, PortProbe probe) {
         for (const QString& line : probe.Lines)
@@ -355,7 +358,9 @@ void Searchdevices1Click(WindowPort& window)
     window.ClearDataTable();
     SortDevicesLocalArray();
     window.SetDataTableHeaderDue();
-    // Once the window is the operator's again: the box runs the event loop.
+    // Once the window is the operator's again: the boxes run the event loop.
+    if (!unconfirmed.isEmpty())
+        ShowMessage(unconfirmed);
     if (!flowing.isEmpty())
         ShowMessage(flowing.join(QStringLiteral("\n")));
 }

@@ -37,6 +37,7 @@ PortProbe ProbePort(const QString& port);
 QString StillFlowingText(const QString& statusLine, const FrameDescription& frame);
 
 // The "Search Devices" command. A search after the first one stops every running worker as
-// Reset Devices does and saves the flow log before it searches again. Controllers found still
+// Reset Devices does (with its box naming the devices that did not confirm zero flow) and
+// saves the flow log before it searches again; the ports of those devices are left out. Controllers found still
 // delivering are left as they are and named in the message log and in one box.
-void Searchdevices1Click(WindowPort& window);
+void Searchdevices1Click(WindowPort& window, double shutdownTimeout_s = 20);

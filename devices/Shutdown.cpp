@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +52,36 @@ void MarkThreadsToStop()
     for (TDeviceInfo& device : DevicesLocal)
         if (WorkerThread* worker = WorkerOf(device))
             worker->RequestStop();
+}
+
+double HeldSetpoint_pct(const TDeviceInfo& device)
+{
+    if (device.ThreadMFC)
+        return std::max(device.ThreadMFC->GUIOut.DeviceStatus.Setpoint_pct,
+                        device.ThreadMFC->GUIIn.DeviceStatus.SetpointFromDevice / 640);
+    if (device.ThreadPump)
+        return device.ThreadPump->GUIIn.Setpoint * 100;
+    return 0;
+}
+
+int RunningDeviceCount()
+{
+    int count = 0;
+    for (const TDeviceInfo& device : DevicesLocal)
+        if (WorkerOf(device) && (device.ControlMode != dcmIdle || HeldSetpoint_pct(device) > 0))
+            ++count;
+    return count;
+}
+
+QString StopRunningQuestion(const QString& action)
+{
+    const int running = RunningDeviceCount();
+    if (running == 0)
+        return {};
+    return running == 1 ? QStringLiteral("1 device is running and will be brought to zero: stop it and %1?").arg(action)
+                        : QStringLiteral("%1 devices are running and will be brought to zero: stop them and %2?")
+                              .arg(running)
+                              .arg(action);
 }
 
 int ActiveThreadCount()

@@ -27,6 +27,15 @@ int AbandonedWorkersRunning()
     return int(gAbandoned.size());
 }
 
+QStringList AbandonedWorkerPorts()
+{
+    QStringList ports;
+    for (const std::unique_ptr<WorkerThread>& worker : gAbandoned)
+        if (!worker->isFinished() && !worker->Port.isEmpty())
+            ports << worker->Port;
+    return ports;
+}
+
 void WorkerThread::EndBeforeDestruction()
 {
     fEnding = true;

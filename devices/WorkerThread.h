@@ -98,3 +98,6 @@ void AbandonWorker(std::unique_ptr<WorkerThread> worker);
 // Frees the abandoned workers that have ended and tells how many still run; the program
 // must not wait for those when it ends.
 int AbandonedWorkersRunning();
+// The ports of the abandoned workers that still run: another exchange on them would cut into
+// a worker's attempts to bring its instrument to rest.
+QStringList AbandonedWorkerPorts();

@@ -4,6 +4,7 @@
 #include "core/GasTable.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/Shutdown.h"
 
 #include <QCollator>
 #include <QHeaderView>
@@ -17,18 +18,6 @@ namespace {
 constexpr int MarkRole = Qt::UserRole + 1;
 const QString SolidDiamond = QStringLiteral("\u25C6");
 const QString HollowDiamond = QStringLiteral("\u25C7");
-
-// The setpoint the device's instrument holds or is being given (percent); 0 at rest. The
-// device's own wish while idle is whatever its worker was last told.
-double HeldSetpoint_pct(const TDeviceInfo& device)
-{
-    if (device.ThreadMFC)
-        return std::max(device.ThreadMFC->GUIOut.DeviceStatus.Setpoint_pct,
-                        device.ThreadMFC->GUIIn.DeviceStatus.SetpointFromDevice / 640);
-    if (device.ThreadPump)
-        return device.ThreadPump->GUIIn.Setpoint * 100;
-    return 0;
-}
 
 // The mark drawn in front of a caption; an empty mark keeps the room so captions line up.
 QIcon MarkIcon(const QString& mark, const QFont& font)

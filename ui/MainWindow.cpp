@@ -46,6 +46,7 @@
 #include "ui/pages/DirectControlPage.h"
 #include "ui/pages/MixturesPage.h"
 #include "ui/pages/SegmentEditorPage.h"
+#include "ui/pages/SegmentRun.h"
 #include "ui/pages/ToolsPage.h"
 #include "ui/widgets/RichTextLabel.h"
 
@@ -56,6 +57,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -502,10 +504,21 @@ void TGUIF::BuildMenus()
     connect(view->addAction(QStringLiteral("Reset layout")), &QAction::triggered, this, &TGUIF::ResetLayout);
 
     QMenu* devices = bar->addMenu(QStringLiteral("D&evices"));
+    QAction* stopAll = devices->addAction(look->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Stop all"));
+    stopAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(stopAll, &QAction::triggered, this, &TGUIF::StopAllClick);
+    devices->addSeparator();
+    // Both stop whatever runs: asked first, as closing is.
     connect(devices->addAction(look->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Search Devices")),
-            &QAction::triggered, this, &TGUIF::Searchdevices1Click);
+            &QAction::triggered, this, [this] {
+                if (ConfirmStopRunning(QStringLiteral("search again")))
+                    Searchdevices1Click();
+            });
     connect(devices->addAction(look->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reset Devices")),
-            &QAction::triggered, this, &TGUIF::ResetDevicesClick);
+            &QAction::triggered, this, [this] {
+                if (ConfirmStopRunning(QStringLiteral("reset the devices")))
+                    ResetDevicesClick();
+            });
     connect(devices->addAction(QStringLiteral("Alarms…")), &QAction::triggered, this, &TGUIF::ShowAlarmList);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -917,8 +930,24 @@ void TGUIF::TimerEngineFired()
 void TGUIF::Searchdevices1Click()
 {
     Readings().PublishEvent(QStringLiteral("search"));
-    ::Searchdevices1Click(*this);
+    ::Searchdevices1Click(*this, ShutdownTimeout_s);
     OfferEarlierSetUp();
+}
+
+void TGUIF::StopAllClick()
+{
+    QStringList ports;
+    for (const DeviceListView::TRow& row : fDevices->Rows())
+        ports << row.Port;
+    StopDevices(ports, *this);
+    Readings().PublishEvent(QStringLiteral("stop"), ports.join(QStringLiteral(", ")));
+    ShowFocusedDevice();
+}
+
+bool TGUIF::ConfirmStopRunning(const QString& action)
+{
+    const QString question = StopRunningQuestion(action);
+    return question.isEmpty() || AskOperator(question);
 }
 
 void TGUIF::ResetDevicesClick()
@@ -965,6 +994,11 @@ void TGUIF::closeEvent(QCloseEvent* event)
     // Closing runs the shut-down, which keeps the window's messages flowing: a second close
     // arriving meanwhile waits for the first.
     if (fClosing && !fClosed) {
+        event->ignore();
+        return;
+    }
+    // The operator may still think better of it; a signal closes unasked.
+    if (!fClosed && !fClosingBySignal && !ConfirmStopRunning(QStringLiteral("close"))) {
         event->ignore();
         return;
     }

@@ -157,6 +157,11 @@ public:
     // The "Devices" menu's commands.
     void Searchdevices1Click();
     void ResetDevicesClick();
+    // "Stop all": every device to zero at once, as Stop does for the selected ones.
+    void StopAllClick();
+    // Before an operator's command stops running devices: true when none runs or the operator
+    // confirms (action names the command, e.g. "close"). Signals and the socket do not ask.
+    bool ConfirmStopRunning(const QString& action);
 
     // The control socket (MainWindowControl.cpp): opened at the user's runtime folder by the
     // "Control Socket" entry of the Preferences menu (or --control) and closed by it again;

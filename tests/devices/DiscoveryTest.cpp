@@ -336,4 +336,35 @@ TEST_F(DiscoveryTest, AControllerFoundStillFlowingIsNamedOnceAndLeftAsItIs)
     EXPECT_EQ(flowing->SetpointCounts(), 25600);
 }
 
+// A second search while a controller does not answer its stop: the box Reset shows, and the
+// port its worker still drives is not probed.
+TEST_F(DiscoveryTest, ASecondSearchNamesTheControllerThatDidNotConfirmZeroAndLeavesItsPortAlone)
+{
+    const auto controller = Controller(QStringLiteral("142003"));
+    const QString port = Serve(controller);
+    Searchdevices1Click(window);
+    ASSERT_EQ(DevicesLocal.size(), 1u);
+    ASSERT_TRUE(DevicesLocal[0].StartThread());
+    TMFCThread& worker = *DevicesLocal[0].ThreadMFC;
+    ASSERT_TRUE(ServeUntil([&] { return worker.GUIIn.DeviceStatus.DataTime > 0; }, 10000));
+    ControllerFaults silent;
+    silent.NoReply = true;
+    controller->SetFaults(silent);
+    const MessageCapture messages;
+    window.log.clear();
+
+    Searchdevices1Click(window, 0.5);
+
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith("These devices did not confirm zero flow within 0.5 s: ")) << messages.Texts()[0].toStdString();
+    EXPECT_TRUE(messages.Texts()[0].contains(port));
+    EXPECT_EQ(window.log.filter("Port " + port + " left out of the search").size(), 1) << window.log.join(u'\n').toStdString();
+    EXPECT_TRUE(window.log.filter("Scanning port: " + port).isEmpty());
+    EXPECT_TRUE(DevicesLocal.empty());
+
+    controller->SetFaults({});
+    EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 10000));
+    EXPECT_EQ(controller->SetpointCounts(), 0);
+}
+
 } // namespace

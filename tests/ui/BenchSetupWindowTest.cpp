@@ -20,7 +20,11 @@ protected:
     // Closes the window and starts the program again on the same data folder.
     void Restart()
     {
-        ASSERT_TRUE(window->close());
+        {
+            // The operator confirms stopping the devices that run.
+            const QuestionCapture stop(true);
+            ASSERT_TRUE(window->close());
+        }
         window.reset();
         ResetDevicesLocal();
         window = std::make_unique<TGUIF>();

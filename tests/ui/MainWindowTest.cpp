@@ -20,6 +20,7 @@
 #include "core/GasTable.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -480,6 +481,14 @@ TEST_F(MainWindow, ClosingWithARunningDemoDeviceStopsItAndLeavesAnOnCloseLog)
     const QByteArray table =
         TableText(header, {DataRowStamp(ClockNow()) + DataRowCell(0) + DataRowCell(NoReading)});
 
+    // The demo device runs its program: closing asks once, and Cancel leaves it running.
+    {
+        const QuestionCapture no(false);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(no.Texts(), QStringList{"1 device is running and will be brought to zero: stop it and close?"});
+        EXPECT_NE(DevicesLocal[0].ThreadMFC, nullptr);
+    }
+    const QuestionCapture yes(true);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(DevicesLocal[0].ThreadMFC, nullptr);
     EXPECT_EQ(DevicesLocal[0].Led, nullptr);
@@ -489,6 +498,39 @@ TEST_F(MainWindow, ClosingWithARunningDemoDeviceStopsItAndLeavesAnOnCloseLog)
     EXPECT_EQ(LogText(" log OnClose.txt"), table);
     EXPECT_TRUE(window->MemoMain().Text().contains("All threads terminated, marking devices unconfigured"));
     EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+// Search and Reset ask before they stop running devices; "Stop all" stops every device at
+// once, after which nothing asks.
+TEST_F(MainWindow, SearchAndResetAskBeforeStoppingRunningDevicesAndStopAllStopsThemAll)
+{
+    for (TDeviceInfo& device : DevicesLocal) {
+        ASSERT_TRUE(device.StartThread());
+        device.ControlMode = dcmDirect;
+        device.Setpoint_pct = 30;
+        device.ThreadMFC->GUIOut.DeviceStatus.Setpoint_pct = 30;
+    }
+    for (const char* entry : {"Search Devices", "Reset Devices"}) {
+        const QuestionCapture no(false);
+        window->MenuEntry(QString::fromLatin1(entry))->trigger();
+        const QString action = entry[0] == 'S' ? "search again" : "reset the devices";
+        EXPECT_EQ(no.Texts(), QStringList{"2 devices are running and will be brought to zero: stop them and " + action + "?"});
+        EXPECT_EQ(DevicesLocal.size(), 2u) << entry;
+        EXPECT_NE(DevicesLocal[0].ThreadMFC, nullptr) << entry << ": Cancel leaves them running";
+    }
+
+    QAction* stopAll = window->MenuEntry(QStringLiteral("Stop all"));
+    ASSERT_NE(stopAll, nullptr);
+    EXPECT_EQ(stopAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    stopAll->trigger();
+    for (const TDeviceInfo& device : DevicesLocal) {
+        EXPECT_EQ(device.ControlMode, dcmIdle);
+        EXPECT_EQ(device.ThreadMFC->GUIOut.DeviceStatus.Setpoint_pct, 0);
+    }
+    const QuestionCapture asked(true);
+    window->MenuEntry(QStringLiteral("Reset Devices"))->trigger();
+    EXPECT_TRUE(asked.Texts().isEmpty());
+    EXPECT_EQ(DevicesLocal[0].ThreadMFC, nullptr);
 }
 
 TEST_F(MainWindow, TheLayoutComesBackAtTheNextStartAndResetLayoutRestoresTheStartSizes)

@@ -11,6 +11,7 @@
 #include "core/SegmentProgram.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/Shutdown.h"
 #include "devices/WorkerThread.h"
 #include "instruments/PumpDispense.h"
 #include "tools/ControllerSimulator.h"
@@ -234,6 +235,8 @@ TEST_F(OperatorRun, SimulatedControllerAndPumpFromSearchToClose)
     direct.ButtonDirectControlStop->click();
     EXPECT_EQ(RowTexts(window->ListViewDevices(), controllerPort)[0], "Ready");
     EXPECT_TRUE(RunUntil([&] { return controller->SetpointCounts() == 0 && pump->TerminateCount() > stopsBefore; }));
+    // Once both report their rest, nothing counts as running: Reset does not ask.
+    EXPECT_TRUE(RunUntil([] { return RunningDeviceCount() == 0; }));
 
     // Reset Devices: locked with the emergency notice while the workers bring the instruments
     // to rest, then every device unconfigured.

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "ServeUntil.h"
+#include "core/UserMessages.h"
 #include "devices/MFCThread.h"
 #include "ui/DeviceListView.h"
 #include "ui/Readouts.h"
@@ -114,6 +115,8 @@ TEST_F(ReadoutsWindow, ARunningDeviceGetsATileThatFollowsItsReadingsAndFocusesIt
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tile(), &press);
     EXPECT_EQ(window->ListViewDevices().FocusedPort(), "COMX");
+    // Closed while the demo device runs its program: the operator confirms stopping it.
+    const QuestionCapture stop(true);
     ASSERT_TRUE(window->close());
 }
 

@@ -4,6 +4,7 @@
 #include "OperatorWindowTest.h"
 #include "SimulatedInstruments.h"
 
+#include "core/UserMessages.h"
 #include "devices/ReadingStream.h"
 #include "devices/RunRecord.h"
 #include "ui/DataTable.h"
@@ -95,7 +96,11 @@ TEST_F(RunRecordWindow, ARunWithAControllerOnItsProgramAndADosingPumpIsRecordedR
         window->MenuEntry(QStringLiteral("Add remark…"))->trigger();
     }
     EXPECT_TRUE(Logged(QStringLiteral("Remark: dew point reached, \"stable\"")));
-    EXPECT_TRUE(window->close());
+    {
+        // Closed while both run: the operator confirms stopping them.
+        const QuestionCapture stop(true);
+        EXPECT_TRUE(window->close());
+    }
 
     const std::vector<QStringList> rows = ReadCsvFile(window->Record().Path());
     ASSERT_GT(rows.size(), 1u);
