@@ -397,6 +397,11 @@ void TGUIF::AlarmChanged(const TAlarm& alarm, const QString& change)
     if (change == QStringLiteral("raised"))
         QApplication::beep();
     fAlarmBanner->Show(fAlarmMonitor->Unsettled());
+    if (fControlServer && fControlServer->HasSubscribers()) {
+        QJsonObject event = ControlCommands::Alarm(alarm);
+        event.insert(QStringLiteral("change"), change);
+        fControlServer->Broadcast(ControlEventLine(QStringLiteral("alarm"), event));
+    }
     // The rows of devices with an active alarm stand out in the list.
     for (const DeviceListView::TRow& row : fDevices->Rows()) {
         const bool active = std::any_of(fAlarmMonitor->Alarms().begin(), fAlarmMonitor->Alarms().end(),

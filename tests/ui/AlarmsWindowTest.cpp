@@ -1,5 +1,6 @@
 // Alarms in the window: the banner, the message log, the device's row and acknowledgement
 // from the banner and from the list.
+#include "DemoControllerReading.h"
 #include "WindowTestSupport.h"
 
 #include "devices/AlarmMonitor.h"
@@ -16,18 +17,7 @@ namespace {
 
 class AlarmsWindow : public WindowTest {
 protected:
-    // A reading of the demo controller COMX, running directly, at second t of the run.
-    static TReading Reading(int t, double setpoint, double flow)
-    {
-        TReading reading;
-        reading.Time = QDateTime(QDate(2026, 12, 13), QTime(8, 0)).addSecs(t);
-        reading.Port = QStringLiteral("COMX");
-        reading.Type = QStringLiteral("MFC");
-        reading.Mode = QStringLiteral("direct");
-        reading.Setpoint_pct = setpoint;
-        reading.Flow_pct = flow;
-        return reading;
-    }
+    static TReading Reading(int t, double setpoint, double flow) { return DemoControllerReading(t, setpoint, flow); }
 };
 
 TEST_F(AlarmsWindow, ADeviationShowsOnTheBannerInTheLogAndOnTheRowUntilClearedAndAcknowledged)

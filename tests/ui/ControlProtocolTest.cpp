@@ -49,6 +49,13 @@ TEST(ControlProtocol, RefusesMalformedAndIllTypedRequestsWithAReason)
         {"{\"id\":7,\"cmd\":\"configure\",\"port\":\"COM1\",\"temperature\":-300}", "Argument temperature must be between -273.15 and 900000", true},
         {"{\"id\":7,\"cmd\":\"add\",\"recipe\":\"COM1 5\",\"time\":-1}", "Argument time must be between 0 and 5259600", true},
         {"{\"id\":\"a\",\"cmd\":\"mixture\",\"recipe\":true}", "Argument recipe must be text", true},
+        {"{\"id\":7,\"cmd\":\"acknowledge\"}", "Missing argument for acknowledge: alarm", true},
+        {"{\"id\":7,\"cmd\":\"acknowledge\",\"alarm\":\"All\"}", "Argument alarm must be a whole number or \"all\"", true},
+        {"{\"id\":7,\"cmd\":\"acknowledge\",\"alarm\":\"3\"}", "Argument alarm must be a whole number or \"all\"", true},
+        {"{\"id\":7,\"cmd\":\"acknowledge\",\"alarm\":1.5}", "Argument alarm must be a whole number or \"all\"", true},
+        {"{\"id\":7,\"cmd\":\"acknowledge\",\"alarm\":0}", "Argument alarm must be between 1 and", true},
+        {"{\"id\":7,\"cmd\":\"acknowledge\",\"alarm\":[1]}", "Argument alarm must be a whole number or \"all\"", true},
+        {"{\"id\":7,\"cmd\":\"alarms\",\"alarm\":1}", "Unknown argument for alarms: alarm", true},
     };
     for (const TRefusal& refusal : cases) {
         const TControlParse parsed = ParseControlRequest(QByteArray(refusal.Line));
@@ -81,6 +88,8 @@ TEST(ControlProtocol, TakesWellFormedRequestsWithTheirArguments)
     EXPECT_TRUE(std::holds_alternative<TControlRequest>(
         ParseControlRequest(R"({"id":1,"cmd":"configure","port":"COM1","gas":"N2","reference":2,"color":"#ff0000"})")));
     EXPECT_TRUE(std::holds_alternative<TControlRequest>(ParseControlRequest(R"({"id":1,"cmd":"configure","port":"COM1","gas":8})")));
+    for (const char* line : {R"({"id":1,"cmd":"acknowledge","alarm":3})", R"({"id":1,"cmd":"acknowledge","alarm":"all"})"})
+        EXPECT_TRUE(std::holds_alternative<TControlRequest>(ParseControlRequest(line))) << line;
 }
 
 TEST(ControlProtocol, RefusesALineOverTheLimitWithoutReadingIt)

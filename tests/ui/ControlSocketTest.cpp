@@ -2,10 +2,12 @@
 // simulated instruments from search to reset, and requests the window refuses, each leaving
 // the window and every device as they were.
 #include "ControlClient.h"
+#include "DemoControllerReading.h"
 #include "OperatorWindowTest.h"
 #include "SimulatedInstruments.h"
 
 #include "core/GasTable.h"
+#include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
 #include "instruments/PumpDispense.h"
@@ -203,6 +205,58 @@ std::vector<TDeviceState> DeviceStates()
         states.push_back({d.COMPort, d.ThreadMFC != nullptr, int(d.ControlMode), d.Setpoint_pct, d.Setpoint_gui,
                           d.SegmentProgram, d.FluidID, d.SyringeSizeuL, d.NameRole});
     return states;
+}
+
+TEST_F(ControlSocketTest, AlarmsAreListedAcknowledgedAndSentAsEvents)
+{
+    auto client = Connect();
+    ASSERT_EQ(client->Call(R"({"id":1,"cmd":"subscribe"})").value("subscribed"), true);
+    const auto reading = &DemoControllerReading;
+    for (int t = 0; t <= 15; ++t)
+        window->Alarms().Evaluate(reading(t, 50, 31));
+    window->Alarms().Evaluate(reading(16, 30, 30)); // cleared, not yet acknowledged
+    const auto alarmEvents = [&] {
+        std::vector<QJsonObject> events;
+        for (const QJsonObject& event : client->events)
+            if (event.value("event") == "alarm")
+                events.push_back(event);
+        return events;
+    };
+    const QJsonObject list = client->Call(R"({"id":2,"cmd":"alarms"})");
+    ASSERT_EQ(list.value("ok"), true);
+    const QJsonArray alarms = list.value("alarms").toArray();
+    ASSERT_EQ(alarms.size(), 1);
+    const QJsonObject alarm = alarms[0].toObject();
+    EXPECT_EQ(alarm.value("id"), 1);
+    EXPECT_EQ(alarm.value("port"), "COMX");
+    EXPECT_EQ(alarm.value("kind"), "deviation");
+    EXPECT_EQ(alarm.value("severity"), "alarm");
+    EXPECT_EQ(alarm.value("text"), "MFC COMX: 31 % flowing, 50 % asked, for 10 s");
+    EXPECT_EQ(alarm.value("raised"), "2026-12-13T08:00:15.000");
+    EXPECT_EQ(alarm.value("cleared"), "2026-12-13T08:00:16.000");
+    EXPECT_TRUE(alarm.value("acknowledged").isNull());
+    std::vector<QJsonObject> events = alarmEvents();
+    ASSERT_EQ(events.size(), 2u) << "raised and cleared, before the reply";
+    EXPECT_EQ(events[0].value("change"), "raised");
+    EXPECT_EQ(events[1].value("change"), "cleared");
+    EXPECT_EQ(events[1].value("id"), 1);
+
+    EXPECT_EQ(client->Call(R"({"id":3,"cmd":"acknowledge","alarm":2})").value("error"), "Unknown alarm: 2");
+    const QJsonObject acknowledged = client->Call(R"({"id":4,"cmd":"acknowledge","alarm":1})");
+    EXPECT_EQ(acknowledged.value("acknowledged").toArray(), QJsonArray{1});
+    EXPECT_TRUE(window->Alarms().Unsettled().empty());
+    events = alarmEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].value("change"), "acknowledged");
+    EXPECT_FALSE(events[2].value("acknowledged").isNull());
+    EXPECT_TRUE(Logged("remote: acknowledge {\"alarm\":1}"));
+    // Once acknowledged (here, or by the operator) there is nothing left to acknowledge.
+    EXPECT_EQ(client->Call(R"({"id":5,"cmd":"acknowledge","alarm":"all"})").value("acknowledged").toArray(), QJsonArray{});
+
+    for (int t = 17; t <= 32; ++t)
+        window->Alarms().Evaluate(reading(t, 50, 31));
+    EXPECT_EQ(client->Call(R"({"id":6,"cmd":"acknowledge","alarm":"all"})").value("acknowledged").toArray(), QJsonArray{2});
+    EXPECT_TRUE(window->Alarms().Alarms()[1].Active()) << "acknowledged, still active";
 }
 
 TEST_F(ControlSocketTest, RefusedRequestsChangeNothingAndSayWhatTheWindowWouldHaveShown)

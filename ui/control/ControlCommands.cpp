@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/GasTable.h"
 #include "core/UserMessages.h"
+#include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
 #include "instruments/AlicatErrors.h"
@@ -115,6 +116,7 @@ QByteArray ControlCommands::Run(const TControlRequest& request)
         {"stop", true, &ControlCommands::Stop},          {"program", true, &ControlCommands::Program},
         {"start", true, &ControlCommands::Start},        {"mixture", true, &ControlCommands::Mixture},
         {"add", true, &ControlCommands::Add},
+        {"alarms", false, &ControlCommands::Alarms},     {"acknowledge", true, &ControlCommands::Acknowledge},
         {"save_setup", true, &ControlCommands::SaveSetUp}, {"load_setup", true, &ControlCommands::LoadSetUp},
     };
     const TCommand* command = nullptr;
@@ -195,6 +197,44 @@ QJsonObject ControlCommands::Reading(const TDeviceInfo& device)
         reading.insert(QStringLiteral("command"), sent.Command);
     }
     return reading;
+}
+
+QJsonObject ControlCommands::Alarm(const TAlarm& alarm)
+{
+    const auto time = [](const QDateTime& at) { return at.isValid() ? QJsonValue(at.toString(Qt::ISODateWithMs)) : QJsonValue(); };
+    return {
+        {QStringLiteral("id"), alarm.Id},
+        {QStringLiteral("port"), alarm.Port},
+        {QStringLiteral("kind"), alarm.Kind},
+        {QStringLiteral("severity"), alarm.Severe ? QStringLiteral("alarm") : QStringLiteral("warning")},
+        {QStringLiteral("text"), alarm.Text},
+        {QStringLiteral("raised"), time(alarm.Raised)},
+        {QStringLiteral("cleared"), time(alarm.Cleared)},
+        {QStringLiteral("acknowledged"), time(alarm.Acknowledged)},
+    };
+}
+
+TOutcome ControlCommands::Alarms(const QJsonObject&)
+{
+    QJsonArray alarms;
+    for (const TAlarm& alarm : fWindow.Alarms().Alarms())
+        alarms << Alarm(alarm);
+    return {{{QStringLiteral("alarms"), alarms}}, {}};
+}
+
+TOutcome ControlCommands::Acknowledge(const QJsonObject& args)
+{
+    AlarmMonitor& monitor = fWindow.Alarms();
+    const QJsonValue named = args.value(QStringLiteral("alarm"));
+    if (named.isDouble() && (named.toInt() < 1 || named.toInt() > int(monitor.Alarms().size())))
+        return Refused(QStringLiteral("Unknown alarm: ") + QString::number(named.toInt()));
+    // One acknowledged before is no error (the operator or another client was first): the
+    // reply lists those this request acknowledged.
+    QJsonArray acknowledged;
+    for (const TAlarm& alarm : monitor.Alarms())
+        if ((!named.isDouble() || alarm.Id == named.toInt()) && monitor.Acknowledge(alarm.Id))
+            acknowledged << alarm.Id;
+    return {{{QStringLiteral("acknowledged"), acknowledged}}, {}};
 }
 
 bool ControlCommands::Ports(const QJsonObject& args, QStringList& ports, QString& error) const

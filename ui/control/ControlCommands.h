@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 class TGUIF;
+struct TAlarm;
 struct TDeviceInfo;
 
 class ControlCommands {
@@ -26,6 +27,9 @@ public:
 
     // A configured device's latest reading as "readings" and the reading events give it.
     static QJsonObject Reading(const TDeviceInfo& device);
+
+    // An alarm as "alarms" and the alarm events give it.
+    static QJsonObject Alarm(const TAlarm& alarm);
 
     // What a command gives back: data, or the reason it was refused.
     struct TOutcome {
@@ -45,6 +49,8 @@ private:
     TOutcome Start(const QJsonObject& args);
     TOutcome Mixture(const QJsonObject& args);
     TOutcome Add(const QJsonObject& args);
+    TOutcome Alarms(const QJsonObject& args);
+    TOutcome Acknowledge(const QJsonObject& args);
     // The bench set-up to args["path"], or without one to a new file in the Set-ups folder.
     TOutcome SaveSetUp(const QJsonObject& args);
     TOutcome LoadSetUp(const QJsonObject& args);

@@ -18,6 +18,7 @@ enum class TArgType {
     Whole,       // a number without a fraction
     TextOrWhole, // a name or a number (a gas)
     Ports,       // a port or a non-empty list of ports, kept as a list
+    WholeOrAll,  // a whole number within the bounds, or "all"
 };
 
 constexpr double Unbounded = std::numeric_limits<double>::infinity();
@@ -67,6 +68,9 @@ const std::vector<TCommandRule>& Commands()
           {"name", TArgType::Text},
           {"time", TArgType::Number, true, 0, SegmentTimeMax_min},
           {"note", TArgType::Text}}},
+        {"alarms", {}},
+        // The request's own id is taken: the alarm is named by "alarm".
+        {"acknowledge", {{"alarm", TArgType::WholeOrAll, true, 1, 1e9}}},
         {"save_setup", {{"path", TArgType::Text}}},
         {"load_setup", {{"path", TArgType::Text, true}}},
     };
@@ -113,6 +117,12 @@ std::variant<QJsonValue, QString> CheckArg(const TArgRule& rule, const QJsonValu
             return QStringLiteral("Argument %1 must be a port or a list of ports").arg(name);
         return ports;
     }
+    case TArgType::WholeOrAll:
+        if (value == QJsonValue(QStringLiteral("all")))
+            return value;
+        if (!IsWhole(value))
+            return QStringLiteral("Argument %1 must be a whole number or \"all\"").arg(name);
+        break;
     case TArgType::Number:
     case TArgType::Whole:
         break;
