@@ -397,18 +397,20 @@ void TGUIF::AlarmChanged(const TAlarm& alarm, const QString& change)
     if (change == QStringLiteral("raised"))
         QApplication::beep();
     fAlarmBanner->Show(fAlarmMonitor->Unsettled());
+    // The tiles and rows of devices with an active alarm stand out.
+    std::map<QString, QString> active;
+    for (const TAlarm& a : fAlarmMonitor->Alarms())
+        if (a.Active())
+            active[a.Port] = a.Text;
+    fReadouts->SetAlarms(active);
+    for (const DeviceListView::TRow& row : fDevices->Rows())
+        if (QTreeWidgetItem* item = fDevices->RowOfPort(row.Port))
+            for (int column = 0; column < item->columnCount(); ++column)
+                item->setBackground(column, active.count(row.Port) ? QBrush(QColor(0xFF, 0xC8, 0xC8)) : QBrush());
     if (fControlServer && fControlServer->HasSubscribers()) {
         QJsonObject event = ControlCommands::Alarm(alarm);
         event.insert(QStringLiteral("change"), change);
         fControlServer->Broadcast(ControlEventLine(QStringLiteral("alarm"), event));
-    }
-    // The rows of devices with an active alarm stand out in the list.
-    for (const DeviceListView::TRow& row : fDevices->Rows()) {
-        const bool active = std::any_of(fAlarmMonitor->Alarms().begin(), fAlarmMonitor->Alarms().end(),
-                                        [&](const TAlarm& a) { return a.Port == row.Port && a.Active(); });
-        if (QTreeWidgetItem* item = fDevices->RowOfPort(row.Port))
-            for (int column = 0; column < item->columnCount(); ++column)
-                item->setBackground(column, active ? QBrush(QColor(0xFF, 0xC8, 0xC8)) : QBrush());
     }
 }
 

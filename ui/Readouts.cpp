@@ -105,18 +105,44 @@ void ReadoutTile::Show(const TReadout& readout)
 {
     if (readout == fShown)
         return;
-    if (readout.Color != fShown.Color || readout.Alarm != fShown.Alarm || fShown.Port.isEmpty()) {
-        // The device's colour as the tile's left edge; a tile in alarm turns red.
-        setStyleSheet(QStringLiteral("ReadoutTile { background: %1; border-left: 6px solid %2; }")
-                          .arg(readout.Alarm ? QStringLiteral("#FFD0D0") : QStringLiteral("#F4F4F4"), readout.Color.name()));
-    }
+    const bool restyle = readout.Color != fShown.Color || fShown.Port.isEmpty();
+    fShown = readout;
     SetIfChanged(fTitle, readout.Title);
     SetIfChanged(fFlow, readout.Flow);
     SetIfChanged(fUnit, readout.Unit);
     SetIfChanged(fLines, readout.Lines);
-    SetIfChanged(fState, readout.State);
-    fState->setVisible(!readout.State.isEmpty());
-    fShown = readout;
+    if (restyle)
+        ShowState();
+    else
+        SetIfChanged(fState, StateText());
+    fState->setVisible(!fState->text().isEmpty());
+}
+
+QString ReadoutTile::StateText() const
+{
+    QStringList lines;
+    if (!fShown.State.isEmpty())
+        lines << fShown.State;
+    if (!fAlarm.isEmpty())
+        lines << QStringLiteral("Alarm: ") + fAlarm;
+    return lines.join(u'\n');
+}
+
+void ReadoutTile::SetAlarm(const QString& text)
+{
+    if (text == fAlarm)
+        return;
+    fAlarm = text;
+    ShowState();
+}
+
+void ReadoutTile::ShowState()
+{
+    // The device's colour as the tile's left edge; a tile in alarm turns red.
+    setStyleSheet(QStringLiteral("ReadoutTile { background: %1; border-left: 6px solid %2; }")
+                      .arg(fAlarm.isEmpty() ? QStringLiteral("#F4F4F4") : QStringLiteral("#FFD0D0"), fShown.Color.name()));
+    SetIfChanged(fState, StateText());
+    fState->setVisible(!fState->text().isEmpty());
 }
 
 void ReadoutTile::mousePressEvent(QMouseEvent* event)
@@ -168,6 +194,14 @@ void ReadoutStrip::Update(const TReadout& readout)
 {
     if (ReadoutTile* tile = Tile(readout.Port))
         tile->Show(readout);
+}
+
+void ReadoutStrip::SetAlarms(const std::map<QString, QString>& alarms)
+{
+    for (ReadoutTile* tile : fTiles) {
+        const auto alarm = alarms.find(tile->Shown().Port);
+        tile->SetAlarm(alarm == alarms.end() ? QString() : alarm->second);
+    }
 }
 
 ReadoutTile* ReadoutStrip::Tile(const QString& port) const

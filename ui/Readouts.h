@@ -26,7 +26,6 @@ struct TReadout {
     QString Unit;  // its unit
     QString Lines; // the smaller lines below it, one per line
     QString State; // state, status codes or alarm; empty when all is well
-    bool Alarm = false;
 
     bool operator==(const TReadout&) const = default;
 };
@@ -43,6 +42,9 @@ public:
     // Changes only the texts that differ from those shown.
     void Show(const TReadout& readout);
     const TReadout& Shown() const { return fShown; }
+    // The device's active alarm, shown under its reading until cleared (empty).
+    void SetAlarm(const QString& text);
+    QString Alarm() const { return fAlarm; }
 
 signals:
     void Clicked(const QString& port);
@@ -51,7 +53,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void ShowState();
+    QString StateText() const;
+
     TReadout fShown;
+    QString fAlarm;
     QLabel* fTitle = nullptr;
     QLabel* fFlow = nullptr;
     QLabel* fUnit = nullptr;
@@ -70,6 +76,8 @@ public:
     // The device's newest reading; nothing for a device without a tile.
     void Update(const TReadout& readout);
     ReadoutTile* Tile(const QString& port) const;
+    // The alarm of each device's tile: port → text of its newest active alarm.
+    void SetAlarms(const std::map<QString, QString>& alarms);
     int Count() const { return int(fTiles.size()); }
 
 signals:

@@ -91,6 +91,14 @@ TEST(Readouts, TheStripKeepsEachTilesLastReadingAndTellsWhichTileWasClicked)
     EXPECT_EQ(strip.Tile("A")->Shown().Flow, "12.5");
     EXPECT_EQ(strip.Tile("A")->Shown().Title, "Blendor A");
 
+    // An active alarm shows on its device's tile until it clears, whatever readings come.
+    strip.SetAlarms({{QStringLiteral("A"), QStringLiteral("MFC A: 31 % flowing, 50 % asked, for 10 s")}});
+    strip.Update(Device("A", Qt::green, "Blendor A", "13.0"));
+    EXPECT_EQ(strip.Tile("A")->findChild<QLabel*>(QStringLiteral("ReadoutState"))->text(),
+              "Alarm: MFC A: 31 % flowing, 50 % asked, for 10 s");
+    strip.SetAlarms({});
+    EXPECT_TRUE(strip.Tile("A")->findChild<QLabel*>(QStringLiteral("ReadoutState"))->text().isEmpty());
+
     QStringList clicked;
     QObject::connect(&strip, &ReadoutStrip::DeviceClicked, [&](const QString& port) { clicked << port; });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
