@@ -331,8 +331,8 @@ struct FlowChart::Impl {
     View* fChartView = nullptr;
     QValueAxis* fTimeAxis = nullptr;
     QValueAxis* fFlowAxis = nullptr;
-    // Shown instead of the time axis for clock time; every line is attached to both, so both
-    // always span the same range.
+    // Shown instead of the time axis for clock time; while it is, every line is attached to
+    // both, so both span the same range.
     QCategoryAxis* fClockAxis = nullptr;
     FlowChart::ClockOrigin fClockOrigin;
     QScrollBar* fHorizontalBar = nullptr;
@@ -588,7 +588,9 @@ QLineSeries* FlowChart::Impl::NewLine()
     auto* line = new QLineSeries();
     fChart->addSeries(line);
     line->attachAxis(fTimeAxis);
-    line->attachAxis(fClockAxis);
+    // Only while it is shown: every axis a line is attached to takes part in each of its redraws.
+    if (fClockAxis->isVisible())
+        line->attachAxis(fClockAxis);
     line->attachAxis(fFlowAxis);
     return line;
 }
@@ -1198,6 +1200,10 @@ bool FlowChart::ExportCsv(const QString& path, QString& status)
 void FlowChart::SetClockTime(bool clock, ClockOrigin origin)
 {
     fImpl->fClockOrigin = std::move(origin);
+    if (clock != fImpl->fClockAxis->isVisible())
+        for (TSeries& series : fImpl->fSeries)
+            for (QLineSeries* line : series.Lines)
+                clock ? line->attachAxis(fImpl->fClockAxis) : line->detachAxis(fImpl->fClockAxis);
     fImpl->fClockAxis->setVisible(clock);
     fImpl->fTimeAxis->setVisible(!clock);
     fImpl->Rebuild();
