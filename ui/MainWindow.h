@@ -123,6 +123,7 @@ public:
     void SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor) override;
     void MixMakerComponentSetup() override;
     void ClearFlowSerie(TDeviceInfo& aDevice) override;
+    void HandOverToWorkers(const QStringList& ports) override;
 
     // Chart, data table and flow logs.
     void FlowSerie(TDeviceInfo& aDevice, double X, double Y, bool Clear);
@@ -325,6 +326,8 @@ private:
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;
+    // Runs between ticks while the engine timer runs: program setpoints reach the workers.
+    QTimer fProgramTimer;
     std::unique_ptr<ControlCommands> fControlCommands;
     std::unique_ptr<ControlServer> fControlServer;
 

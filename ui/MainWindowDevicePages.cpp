@@ -10,6 +10,7 @@
 #include "devices/ReadingStream.h"
 #include "devices/RunRecord.h"
 #include "ui/DeviceListView.h"
+#include "ui/EngineTick.h"
 #include "ui/ErrorReport.h"
 #include "ui/LedStrip.h"
 #include "ui/MessageLog.h"
@@ -298,6 +299,11 @@ void TGUIF::SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor)
 void TGUIF::MixMakerComponentSetup()
 {
     fDesigner->MixMakerComponentSetup();
+}
+
+void TGUIF::HandOverToWorkers(const QStringList& ports)
+{
+    fEngine->HandOver(ports);
 }
 
 void TGUIF::ClearFlowSerie(TDeviceInfo& aDevice)

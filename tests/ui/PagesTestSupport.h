@@ -31,6 +31,7 @@ public:
     QStringList saves;              // "force Suffix" or "Suffix"
     QStringList flowSeriesCleared;  // ports
     QStringList startUps;           // ShowWorkerStartUp texts, in order
+    QStringList handedOver;         // ports passed to HandOverToWorkers, in order
 
     void MM(const QString& aMessage) override { log << aMessage; }
     void ShowDeviceDetails(const TDeviceInfo& aDevInfo) override
@@ -58,6 +59,7 @@ public:
         saves << (ForceSave ? QStringLiteral("force ") : QString()) + Suffix;
     }
     void ClearFlowSerie(TDeviceInfo& aDevice) override { flowSeriesCleared << aDevice.COMPort; }
+    void HandOverToWorkers(const QStringList& ports) override { handedOver << ports; }
 };
 
 // The clock stands at a moment the test sets while this lives.

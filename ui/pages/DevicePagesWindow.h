@@ -32,4 +32,7 @@ public:
     // FlowSerie with Clear true: empties the device's achieved-flow series, creating it (into
     // aDevice.SerieFlow) when it has none.
     virtual void ClearFlowSerie(TDeviceInfo& aDevice) = 0;
+    // The devices' workers get what the window now wants of them (setpoint, program) at once,
+    // not at the next engine tick.
+    virtual void HandOverToWorkers(const QStringList& ports) = 0;
 };
