@@ -213,8 +213,9 @@ TEST(ControllerProfileTest, UnitAndFullScaleReplies)
         const UnitReply fullScale = ParseFullScaleReply(QString::fromLatin1(c.reply));
         EXPECT_EQ(unit.Read, c.unitRead);
         EXPECT_EQ(fullScale.Read, c.fullScaleRead);
-        if (c.unitRead)
+        if (c.unitRead) {
             EXPECT_EQ(unit.Label, QLatin1String(c.label));
+        }
         if (c.fullScaleRead) {
             EXPECT_DOUBLE_EQ(fullScale.Value, c.value);
             EXPECT_EQ(fullScale.Label, QLatin1String(c.label));
