@@ -15,6 +15,7 @@
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "devices/AlarmMonitor.h"
+#include "devices/StopConfirmation.h"
 #include "ui/AlarmBanner.h"
 #include "ui/AlarmList.h"
 #include "ui/CloseOnSignal.h"
@@ -149,8 +150,15 @@ TGUIF::TGUIF(QWidget* parent)
     connect(fAlarmBanner, &AlarmBanner::ListAsked, this, &TGUIF::ShowAlarmList);
     connect(fAlarmBanner, &AlarmBanner::AcknowledgeAllAsked, fAlarmMonitor, &AlarmMonitor::AcknowledgeAll);
     connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
+    fStops = new StopConfirmation(this);
+    fStops->Follow(Readings());
+    connect(fStops, &StopConfirmation::NotConfirmed, this, [this](const QString& notice) {
+        MM(notice);
+        ShowMessage(notice);
+    });
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
+    connect(fMessageFile.get(), &MessageLogFile::WritingProblemChanged, this, showProblem(fMessageLogProblem));
     fMessageLog->SetLineSink([this](const QString& line) { fMessageFile->Write(line); },
                              QDir::toNativeSeparators(fMessageFile->Path()));
     fTimerEngine.setInterval(1000);
@@ -282,12 +290,14 @@ void TGUIF::BuildLayout()
     };
     fFlowLogProblem = problemLabel("LabelFlowLogProblem");
     fRunRecordProblem = problemLabel("LabelRunRecordProblem");
+    fMessageLogProblem = problemLabel("LabelMessageLogProblem");
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(fLeds);
     statusBar()->addWidget(fProgressText, 1);
     statusBar()->addPermanentWidget(fFlowLogProblem);
     statusBar()->addPermanentWidget(fRunRecordProblem);
+    statusBar()->addPermanentWidget(fMessageLogProblem);
     statusBar()->addPermanentWidget(fProgressBar);
     fControlSocketText = Named(new QLabel, "LabelControlSocket");
     fControlSocketText->hide();

@@ -39,6 +39,7 @@ class QSplitter;
 class ReadoutStrip;
 class AlarmBanner;
 class AlarmMonitor;
+class StopConfirmation;
 struct TAlarm;
 struct TReading;
 class QStackedWidget;
@@ -124,6 +125,7 @@ public:
     void MixMakerComponentSetup() override;
     void ClearFlowSerie(TDeviceInfo& aDevice) override;
     void HandOverToWorkers(const QStringList& ports) override;
+    void WatchStop(const QStringList& ports) override;
 
     // Chart, data table and flow logs.
     void FlowSerie(TDeviceInfo& aDevice, double X, double Y, bool Clear);
@@ -212,6 +214,7 @@ public:
     MessageLogFilter& LogFilter() const { return *fLogFilter; }
     ReadoutStrip& Readouts() const { return *fReadouts; }
     AlarmMonitor& Alarms() const { return *fAlarmMonitor; }
+    StopConfirmation& Stops() const { return *fStops; }
     AlarmBanner& AlarmBannerView() const { return *fAlarmBanner; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
@@ -222,6 +225,8 @@ public:
     RunRecord& Record() const { return *fRunRecord; }
     // Shown on the status strip while the run record cannot be written.
     QLabel& RunRecordProblem() const { return *fRunRecordProblem; }
+    // Shown on the status strip while message log lines wait to be written.
+    QLabel& MessageLogProblem() const { return *fMessageLogProblem; }
     EngineTick& Engine() const { return *fEngine; }
     HelpHover& Hover() const { return *fHover; }
     QTimer& TimerEngine() { return fTimerEngine; }
@@ -296,6 +301,7 @@ private:
     QLabel* fNotice = nullptr;
     QLabel* fFlowLogProblem = nullptr;
     QLabel* fRunRecordProblem = nullptr;
+    QLabel* fMessageLogProblem = nullptr;
     QTabWidget* fPages = nullptr;
     ConfigurePage* fConfigure = nullptr;
     SegmentEditorPage* fSegmentEditor = nullptr;
@@ -323,6 +329,7 @@ private:
     std::unique_ptr<EngineTick> fEngine;
     FlowLog* fFlowLog = nullptr;
     RunRecord* fRunRecord = nullptr;
+    StopConfirmation* fStops = nullptr;
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;

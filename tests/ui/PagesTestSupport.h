@@ -30,6 +30,7 @@ public:
     bool headerDue = false;
     QStringList saves;              // "force Suffix" or "Suffix"
     QStringList flowSeriesCleared;  // ports
+    QStringList stopsWatched;       // ports
     QStringList startUps;           // ShowWorkerStartUp texts, in order
     QStringList handedOver;         // ports passed to HandOverToWorkers, in order
 
@@ -60,6 +61,7 @@ public:
     }
     void ClearFlowSerie(TDeviceInfo& aDevice) override { flowSeriesCleared << aDevice.COMPort; }
     void HandOverToWorkers(const QStringList& ports) override { handedOver << ports; }
+    void WatchStop(const QStringList& ports) override { stopsWatched << ports; }
 };
 
 // The clock stands at a moment the test sets while this lives.

@@ -4,6 +4,7 @@
 #include "devices/DeviceInfo.h"
 
 #include <QString>
+#include <QStringList>
 
 class TDevicePagesWindow {
 public:
@@ -35,4 +36,7 @@ public:
     // The devices' workers get what the window now wants of them (setpoint, program) at once,
     // not at the next engine tick.
     virtual void HandOverToWorkers(const QStringList& ports) = 0;
+    // The stopped devices' instruments are expected to confirm their rest within the bound:
+    // those that do not are named to the operator.
+    virtual void WatchStop(const QStringList& ports) = 0;
 };

@@ -33,6 +33,7 @@ void StartSegmentPrograms(const QStringList& SelectedPorts, double& TimeOrigin, 
 void StopDevices(const QStringList& SelectedPorts, TDevicePagesWindow& Window)
 {
     Window.FlowDataSave(true, QStringLiteral("StopSegmentsClick"));
+    QStringList stopped;
     for (const QString& port : SelectedPorts) {
         TDeviceInfo device;
         if (!GetDeviceByPort(port, device) || !HasWorker(device))
@@ -51,6 +52,9 @@ void StopDevices(const QStringList& SelectedPorts, TDevicePagesWindow& Window)
         }
         if (!SetDeviceByPort(device))
             Window.MM(QStringLiteral("Stopping device failed for: ") + device.NameRole);
+        else
+            stopped << port;
         Window.ShowDeviceDetails(device);
     }
+    Window.WatchStop(stopped);
 }
