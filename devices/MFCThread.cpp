@@ -100,7 +100,7 @@ void TMFCThread::run()
 void TMFCThread::SimulatedCycle()
 {
     Log().Send(Name + QStringLiteral(" Simulated "));
-    msleep(500 + QRandomGenerator::global()->bounded(500));
+    WaitForWake(500 + QRandomGenerator::global()->bounded(500));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
     ThreadOut.DeviceStatus.FlowKnown = true;
