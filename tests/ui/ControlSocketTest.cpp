@@ -68,6 +68,21 @@ TEST_F(ControlSocketTest, PathIsShownInTheMessageLogAndTheStatusBar)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// The socket file removed under the window: the message log and the status bar say the
+// socket stopped, and it is opened again at its path.
+TEST_F(ControlSocketTest, ASocketFileRemovedIsToldAndOpenedAgain)
+{
+    const auto* shown = window->statusBar()->findChild<QLabel*>("LabelControlSocket");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(RunUntil([&] { return Logged("Control socket stopped: the socket file " + path + " was removed or replaced; "
+                                             "it is opened again at " + path); }));
+    EXPECT_TRUE(RunUntil([&] { return Logged("Control socket open again: " + path); }));
+    EXPECT_EQ(shown->text(), "Control socket: " + path);
+    const auto client = Connect();
+    EXPECT_EQ(client->Call(R"({"id":1,"cmd":"devices"})").value("ok"), true);
+}
+
 TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
 {
     FastInstruments fast;
