@@ -121,9 +121,10 @@ bool TMFCThread::ControllerCycle(bool stopping)
         // A stop and a new gas can come together (a configuration that needs a stop): the
         // zero goes out before the gas changes.
         const bool gasChange = MFC->GasID >= 0 && ThreadIn.DeviceStatus.GasID != MFC->GasID;
+        fZeroAnswered = false;
         if (stopping || (gasChange && ThreadIn.DeviceStatus.Setpoint_pct == 0)) {
             ThreadIn.DeviceStatus.Setpoint_pct = 0;
-            MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
+            fZeroAnswered = MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus) || !MFC->SetpointRefusal.isEmpty();
         }
         MFC->ChangeGas(ThreadIn.DeviceStatus);
         ReportProfile();
@@ -168,7 +169,9 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.FlowUnknown = !reading.FlowKnown;
     PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit, ThreadIn.DeviceStatus.Setpoint_pct));
     if (stopping) {
-        ThreadOut.IsTerminated = true;
+        // Only a zero the controller answered ends the worker: a read that succeeds after a
+        // zero lost to a silent moment would otherwise leave the controller delivering.
+        ThreadOut.IsTerminated = fZeroAnswered;
         return;
     }
     ReportCodes(reading.ErrorFlags);

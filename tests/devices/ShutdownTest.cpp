@@ -7,6 +7,7 @@
 #include "tools/ControllerSimulator.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +116,42 @@ TEST_F(ShutdownTest, ASilentControllerCannotHoldTheShutDownPastItsTimeOut)
     simulator->SetFaults({});
     EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 10000));
     EXPECT_EQ(simulator->SetpointCounts(), 0);
+}
+
+// Once armed, the controller misses the next zero setpoint (a moment of noise on the line); it
+// answers everything else.
+class NextZeroLost : public LineProtocol {
+public:
+    explicit NextZeroLost(std::shared_ptr<ControllerSimulator> controller) : fController(std::move(controller)) {}
+    void Arm() { fArmed = true; }
+    std::optional<SimulatorReply> Answer(const QByteArray& line) override
+    {
+        if (line == "A0" && fArmed.exchange(false))
+            return std::nullopt;
+        return fController->Answer(line);
+    }
+
+private:
+    std::shared_ptr<ControllerSimulator> fController;
+    std::atomic<bool> fArmed{false};
+};
+
+TEST_F(ShutdownTest, AStopEndsTheWorkerOnlyOnceTheControllerAnsweredItsZero)
+{
+    const auto protocol = std::make_shared<NextZeroLost>(simulator);
+    SimulatorHost lossy(protocol);
+    TMFCThread* thread = ControllerWorkerOn(DevicesLocal[0], lossy);
+    thread->MFC->COM().SetReadoutTimeoutMS(200);
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
+    thread->Wake();
+    ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 32000; }, 5000));
+
+    lossy.ClearReceivedLines();
+    protocol->Arm();
+    thread->RequestStop();
+    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.IsTerminated; }, 5000));
+    EXPECT_EQ(simulator->SetpointCounts(), 0);
+    EXPECT_EQ(lossy.ReceivedLines().count("A0"), 2);
 }
 
 } // namespace
