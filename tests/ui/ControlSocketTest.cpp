@@ -187,7 +187,12 @@ TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
         });
     }));
 
-    reply = client->Call(R"({"id":9,"cmd":"reset"})");
+    // A stop replies once the pump took it.
+    reply = client->Call(R"({"id":9,"cmd":"stop","ports":[")" + p + R"("]})");
+    ASSERT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
+    EXPECT_FALSE(pump->Busy());
+
+    reply = client->Call(R"({"id":10,"cmd":"reset"})");
     ASSERT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
     EXPECT_EQ(Column(reply.value("devices").toArray(), "state"), QStringList({"Unknown", "Unknown"}));
     EXPECT_EQ(controller->SetpointCounts(), 0);
