@@ -156,7 +156,10 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.FlowUnknown = !reading.FlowKnown;
     PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit, ThreadIn.DeviceStatus.Setpoint_pct));
     if (stopping) {
-        ThreadOut.IsTerminated = true;
+        // Only the controller's own zero ends the stop: an answer to the status read after a
+        // zero it did not take (it was silent then) is no confirmation.
+        if (!reading.SetpointKnown || MFC->SetpointMatches(reading.SetpointFromDevice, 0))
+            ThreadOut.IsTerminated = true;
         return;
     }
     ReportCodes(reading.ErrorFlags);
