@@ -121,10 +121,9 @@ bool TMFCThread::ControllerCycle(bool stopping)
         // A stop and a new gas can come together (a configuration that needs a stop): the
         // zero goes out before the gas changes.
         const bool gasChange = MFC->GasID >= 0 && ThreadIn.DeviceStatus.GasID != MFC->GasID;
-        fZeroAnswered = false;
         if (stopping || (gasChange && ThreadIn.DeviceStatus.Setpoint_pct == 0)) {
             ThreadIn.DeviceStatus.Setpoint_pct = 0;
-            fZeroAnswered = MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus) || !MFC->SetpointRefusal.isEmpty();
+            MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus);
         }
         MFC->ChangeGas(ThreadIn.DeviceStatus);
         ReportProfile();
@@ -169,9 +168,10 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     ThreadOut.FlowUnknown = !reading.FlowKnown;
     PublishReading(ControllerReading(ThreadOut.DeviceStatus, MFC->Profile.PressureUnit, ThreadIn.DeviceStatus.Setpoint_pct));
     if (stopping) {
-        // Only a zero the controller answered ends the worker: a read that succeeds after a
-        // zero lost to a silent moment would otherwise leave the controller delivering.
-        ThreadOut.IsTerminated = fZeroAnswered;
+        // Only the controller's own zero ends the stop: an answer to the status read after a
+        // zero it did not take (it was silent then) is no confirmation.
+        if (!reading.SetpointKnown || MFC->SetpointMatches(reading.SetpointFromDevice, 0))
+            ThreadOut.IsTerminated = true;
         return;
     }
     ReportCodes(reading.ErrorFlags);

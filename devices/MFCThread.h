@@ -70,7 +70,6 @@ private:
     QString fSetpointRefusal; // the refusal last reported
     TAlicatErrors fCodes;
     double fLastSentCounts = -1;
-    bool fZeroAnswered = false; // the controller answered this cycle's zero setpoint
     // Hands a good reading on, or initialises the controller again when it needs it.
     void HandleReading(const TAlicatData& reading, bool stopping, CommunicationState::Change change);
     void Reinitialise(const QString& reason);

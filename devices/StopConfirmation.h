@@ -12,7 +12,8 @@
 
 // Whether the reading shows its instrument at rest after a stop: a controller whose own setpoint
 // reads zero (or, for one whose frame gives no setpoint, that answered while asked zero), a pump
-// that runs no program, any reading of a demo device. Events show nothing.
+// whose last program taken doses nothing (its stop, or none yet), any reading of a demo device.
+// Events show nothing.
 bool ReadingShowsRest(const TReading& reading);
 
 class StopConfirmation : public QObject {
@@ -42,8 +43,9 @@ private:
     };
     void Take(const TReading& reading);
     void Expire();
-    // Drops the watches of devices that were started again or lost their worker (a reset
-    // names its own unconfirmed devices).
+    // Drops the watches of devices that were started again or lost their worker, and every
+    // watch while a shut-down runs (a reset, a search or closing names its own unconfirmed
+    // devices, and no box may hold it up).
     void DropLeft();
 
     std::map<QString, TWatch> fWatches; // by port

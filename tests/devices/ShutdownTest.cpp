@@ -7,7 +7,6 @@
 #include "tools/ControllerSimulator.h"
 
 #include <QElapsedTimer>
-#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,40 +117,26 @@ TEST_F(ShutdownTest, ASilentControllerCannotHoldTheShutDownPastItsTimeOut)
     EXPECT_EQ(simulator->SetpointCounts(), 0);
 }
 
-// Once armed, the controller misses the next zero setpoint (a moment of noise on the line); it
-// answers everything else.
-class NextZeroLost : public LineProtocol {
-public:
-    explicit NextZeroLost(std::shared_ptr<ControllerSimulator> controller) : fController(std::move(controller)) {}
-    void Arm() { fArmed = true; }
-    std::optional<SimulatorReply> Answer(const QByteArray& line) override
-    {
-        if (line == "A0" && fArmed.exchange(false))
-            return std::nullopt;
-        return fController->Answer(line);
-    }
-
-private:
-    std::shared_ptr<ControllerSimulator> fController;
-    std::atomic<bool> fArmed{false};
-};
-
-TEST_F(ShutdownTest, AStopEndsTheWorkerOnlyOnceTheControllerAnsweredItsZero)
+// A controller that answers its status read but did not take the zero (it missed the command,
+// or takes no setpoint from the line) has not stopped: the shut-down names it rather than
+// counting it at rest, and its worker keeps sending the zero.
+TEST_F(ShutdownTest, AnAnswerStillShowingTheOldSetpointIsNoConfirmation)
 {
-    const auto protocol = std::make_shared<NextZeroLost>(simulator);
-    SimulatorHost lossy(protocol);
-    TMFCThread* thread = ControllerWorkerOn(DevicesLocal[0], lossy);
-    thread->MFC->COM().SetReadoutTimeoutMS(200);
+    MessageCapture messages;
+    TMFCThread* thread = ControllerWorkerOn(DevicesLocal[0], *host);
     thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
-    thread->Wake();
     ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 32000; }, 5000));
+    ControllerFaults deaf;
+    deaf.IgnoreSetpoints = true;
+    simulator->SetFaults(deaf);
 
-    lossy.ClearReceivedLines();
-    protocol->Arm();
-    thread->RequestStop();
-    ASSERT_TRUE(ServeUntil([&] { return thread->GUIIn.IsTerminated; }, 5000));
+    const QString notice = TerminateThreads(window, 1);
+    EXPECT_TRUE(notice.contains(QStringLiteral("Virtual Demo (COMX)"))) << notice.toStdString();
+    EXPECT_EQ(AbandonedWorkersRunning(), 1);
+
+    simulator->SetFaults({});
+    EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 10000));
     EXPECT_EQ(simulator->SetpointCounts(), 0);
-    EXPECT_EQ(lossy.ReceivedLines().count("A0"), 2);
 }
 
 } // namespace

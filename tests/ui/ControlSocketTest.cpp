@@ -10,6 +10,7 @@
 #include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/StopConfirmation.h"
 #include "instruments/PumpDispense.h"
 #include "ui/control/ControlServer.h"
 #include "ui/pages/DirectControlPage.h"
@@ -187,7 +188,12 @@ TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
         });
     }));
 
-    reply = client->Call(R"({"id":9,"cmd":"reset"})");
+    // A stop replies once the pump took it.
+    reply = client->Call(R"({"id":9,"cmd":"stop","ports":[")" + p + R"("]})");
+    ASSERT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
+    EXPECT_FALSE(pump->Busy());
+
+    reply = client->Call(R"({"id":10,"cmd":"reset"})");
     ASSERT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
     EXPECT_EQ(Column(reply.value("devices").toArray(), "state"), QStringList({"Unknown", "Unknown"}));
     EXPECT_EQ(controller->SetpointCounts(), 0);
@@ -245,6 +251,16 @@ TEST_F(ControlSocketTest, StopRepliesOnceTheControllerConfirmsZeroAndNamesOneTha
     EXPECT_TRUE(RunUntil([&] { return !messages.Texts().isEmpty(); }));
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts()[0].contains(named)) << messages.Texts()[0].toStdString();
+
+    // A Reset within the Stop's time names the device in its own box alone: no second box
+    // holds up the shut-down.
+    messages.Clear();
+    window->DirectControl().ButtonDirectControlStop->click();
+    window->ResetDevicesClick();
+    EXPECT_TRUE(RunUntil([&] { return !window->Stops().Waiting({port}); }));
+    ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.Texts()[0].startsWith("These devices did not confirm zero flow within 0.5 s: Prototype ("))
+        << messages.Texts()[0].toStdString();
 
     // Its worker kept at it: the controller answering again ends at zero.
     controller->SetFaults({});
