@@ -40,7 +40,7 @@ constexpr FieldRule Fields[] = {
     {"serial", Applies::Any},          {"type", Applies::Any},           {"name", Applies::Any},
     {"colour", Applies::Any},          {"full_scale_sccm", Applies::Controller}, {"syringe_ul", Applies::Pump},
     {"fluid_temperature_c", Applies::Pump}, {"max_flow_ulpm", Applies::Pump}, {"segment", Applies::Any},
-    {"baud", Applies::Controller},     {"max_speed", Applies::Pump},
+    {"baud", Applies::Controller},     {"max_speed", Applies::Pump},     {"read_period", Applies::Controller},
 };
 
 const FieldRule* FindField(const QString& name)
@@ -164,10 +164,11 @@ public:
             ReadNumber(QStringLiteral("syringe_ul"), true, false, entry.Syringe_ul);
             ReadNumber(QStringLiteral("fluid_temperature_c"), false, true, entry.FluidTemperatureC);
             ReadNumber(QStringLiteral("max_flow_ulpm"), false, false, entry.MaxFlow_ulpm);
-            ReadWhole(QStringLiteral("max_speed"), {}, entry.MaxSpeed);
+            ReadWhole(QStringLiteral("max_speed"), {}, 1000, DefaultPumpMaxSpeed, entry.MaxSpeed);
         } else {
             ReadNumber(QStringLiteral("full_scale_sccm"), true, false, entry.FullScale_sccm);
-            ReadWhole(QStringLiteral("baud"), {std::begin(ControllerBauds), std::end(ControllerBauds)}, entry.Baud);
+            ReadWhole(QStringLiteral("baud"), {std::begin(ControllerBauds), std::end(ControllerBauds)}, 0, 0, entry.Baud);
+            ReadWhole(QStringLiteral("read_period"), {}, MinReadPeriodMs, MaxReadPeriodMs, entry.ReadPeriodMs);
         }
         // A faulty line of the section, found as it was read or here, leaves it without an entry.
         if (fFaults != 0)
@@ -211,22 +212,21 @@ private:
         value = number;
     }
 
-    // An optional whole number: one of allowed, or (allowed empty) a fill speed code from the
-    // fastest dispensing code, 1000, to 6000.
-    void ReadWhole(const QString& key, const std::vector<int>& allowed, int& value)
+    // An optional whole number: one of allowed, or (allowed empty) one from low to high.
+    void ReadWhole(const QString& key, const std::vector<int>& allowed, int low, int high, int& value)
     {
         const FieldLine* field = Optional(key);
         if (!field)
             return;
         bool read = false;
         const int number = field->value.toInt(&read);
-        const bool fits = allowed.empty() ? number >= 1000 && number <= DefaultPumpMaxSpeed
+        const bool fits = allowed.empty() ? number >= low && number <= high
                                           : std::find(allowed.begin(), allowed.end(), number) != allowed.end();
         if (!read || !fits) {
             QStringList choices;
             for (int choice : allowed)
                 choices << QString::number(choice);
-            Error(field->line, key, QStringLiteral("\"%1\" is not %2").arg(field->value, allowed.empty() ? QStringLiteral("a whole number from 1000 to %1").arg(DefaultPumpMaxSpeed) : choices.join(QStringLiteral(" or "))));
+            Error(field->line, key, QStringLiteral("\"%1\" is not %2").arg(field->value, allowed.empty() ? QStringLiteral("a whole number from %1 to %2").arg(low).arg(high) : choices.join(QStringLiteral(" or "))));
             return;
         }
         value = number;
@@ -353,6 +353,8 @@ QString InstrumentEntryText(const InstrumentEntry& entry)
         field("full_scale_sccm", NumberText(entry.FullScale_sccm));
         if (entry.Baud != 0)
             field("baud", QString::number(entry.Baud));
+        if (entry.ReadPeriodMs != DefaultReadPeriodMs)
+            field("read_period", QString::number(entry.ReadPeriodMs));
     }
     for (const QString& segment : entry.Segments)
         field("segment", segment);
@@ -378,6 +380,8 @@ QString InstrumentFileText(const std::vector<InstrumentEntry>& entries)
         "#   full_scale_sccm      controllers: full scale in standard cm3/min\n"
         "#   baud                 controllers, optional: 19200 or 115200; without it the device\n"
         "#                        search tries 19200, then 115200\n"
+        "#   read_period          controllers, optional (100): milliseconds from one status read\n"
+        "#                        to the next, 20 to 60000\n"
         "#   syringe_ul           pumps: syringe volume in microlitres\n"
         "#   fluid_temperature_c  pumps, optional (21): temperature of the dosed fluid\n"
         "#   max_flow_ulpm        pumps, optional (1000): full-scale dose rate in microlitres/min\n"

@@ -12,6 +12,7 @@
 //   colour = Red              a standard colour name or #RRGGBB
 //   full_scale_sccm = 5000    controllers: full scale in standard cm³/min
 //   baud = 115200             controllers, optional: 19200 or 115200 (the rate found)
+//   read_period = 100         controllers, optional (100): ms from one status read to the next
 //   syringe_ul = 12.5         pumps: syringe volume in µl
 //   fluid_temperature_c = 21  pumps, optional (21)
 //   max_flow_ulpm = 1000      pumps, optional (1000): full-scale dose rate in µl/min
@@ -24,6 +25,12 @@
 
 // The highest plunger speed (V) a dispensing program uses unless the instrument file says less.
 inline constexpr int DefaultPumpMaxSpeed = 6000;
+// How often a controller is read unless its entry says otherwise, and the bounds of that
+// period (ms): below 20 ms a reply at 19200 baud would not fit; above a minute the operator
+// would not see a lost controller for too long.
+inline constexpr int DefaultReadPeriodMs = 100;
+inline constexpr int MinReadPeriodMs = 20;
+inline constexpr int MaxReadPeriodMs = 60000;
 // The line rates a controller can run at.
 inline constexpr int ControllerBauds[] = {19200, 115200};
 
@@ -40,6 +47,7 @@ struct InstrumentEntry {
     double FluidTemperatureC = 21;
     double MaxFlow_ulpm = 1000;
     int Baud = 0;           // controllers: the line rate; 0 = the rate the device search found
+    int ReadPeriodMs = DefaultReadPeriodMs; // controllers: from one status read to the next
     int MaxSpeed = DefaultPumpMaxSpeed; // pumps: the highest speed code a program may use
     QStringList Segments; // the segment program, one line each
 

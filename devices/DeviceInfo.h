@@ -65,6 +65,7 @@ struct TDeviceInfo {
     double MaxFlow_ulpm = 0;      // pump only: full-scale dose rate
     int MaxSpeed = DefaultPumpMaxSpeed; // pump only: the highest plunger speed code it takes
     std::int32_t Baud = 0; // controllers: the line rate; 0 = 19200 until a search finds one
+    int ReadPeriodMs = DefaultReadPeriodMs; // controllers: from one status read to the next
     TGasFlowDetails FlowUnitDevice; // the instrument's own unit, with its full scale
     TGasFlowDetails FlowUnitUser;   // the operator's unit; GasFlowValue holds the latest reading
     double Setpoint_pct = 0;        // direct setpoint

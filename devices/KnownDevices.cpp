@@ -42,6 +42,7 @@ TDeviceInfo KnownDeviceFromEntry(const InstrumentEntry& entry)
     } else {
         device = MakeControllerRecord(type, entry.Serial, entry.Name, entry.Color, entry.FullScale_sccm);
         device.Baud = entry.Baud;
+        device.ReadPeriodMs = entry.ReadPeriodMs;
     }
     device.SegmentProgram = entry.Segments.join(QStringLiteral("\r\n"));
     return device;

@@ -86,7 +86,7 @@ void TMFCThread::run()
         } else {
             // The read period runs from the start of one read to the next; a failed exchange is
             // followed by a pause of its own, so a held or silent port is not hammered.
-            const QDeadlineTimer nextRead(ReadPeriodMs);
+            const QDeadlineTimer nextRead(ReadPeriodMs.load());
             const bool read = ControllerCycle(stopping);
             if (!ThreadOut.IsTerminated)
                 WaitForWake(read ? int(nextRead.remainingTime()) : int(FailurePauseMs));

@@ -7,10 +7,12 @@
 // again when communication returns or the controller reports another gas than selected, once
 // the controller's identification shows its serial number: another instrument on the port is
 // never reset nor given a setpoint.
+#include "core/InstrumentEntries.h"
 #include "devices/CommunicationState.h"
 #include "devices/WorkerThread.h"
 #include "instruments/AlicatMFC.h"
 
+#include <atomic>
 #include <memory>
 
 struct TThreadData {
@@ -41,8 +43,7 @@ public:
     bool Simulated = false;
     // How often the controller is read (ms), from the start of one read to the next; a new
     // setpoint does not wait for it.
-    int ReadPeriodMs = DefaultReadPeriodMs;
-    static constexpr int DefaultReadPeriodMs = 100;
+    std::atomic<int> ReadPeriodMs{DefaultReadPeriodMs};
 
 protected:
     void run() override;

@@ -83,6 +83,7 @@ bool TDeviceInfo::StartThread(QString& problem)
     thread->MFC->SetDeviceID('A');
     thread->MFC->COM().SetPort(COMPort.toLatin1());
     thread->MFC->COM().SetBaudRate(Baud > 0 ? Baud : ControllerBauds[0]);
+    thread->ReadPeriodMs = ReadPeriodMs;
     thread->ThreadID = COMPort;
     thread->Port = COMPort;
     thread->Name = COMPort;

@@ -22,6 +22,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
         "name = Blendor 1 = the left one\r\n"
         "full_scale_sccm = 50.5\r\n"
         "baud = 115200\r\n"
+        "read_period = 250\r\n"
         "segment = 0.5 20 Ramp\r\n"
         "segment = 4 0 Step\r\n"
         "; a pump without the optional fields\r\n"
@@ -40,6 +41,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_EQ(controller.Color, 0xFF0000FFu); // a position's usual colour when none is given
     EXPECT_DOUBLE_EQ(controller.FullScale_sccm, 50.5);
     EXPECT_EQ(controller.Baud, 115200);
+    EXPECT_EQ(controller.ReadPeriodMs, 250);
     EXPECT_EQ(controller.Segments, QStringList({"0.5 20 Ramp", "4 0 Step"}));
     const InstrumentEntry& pump = content.Entries[1];
     EXPECT_TRUE(pump.IsPump());
@@ -83,6 +85,9 @@ TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nbaud = 9600\n", 5, "baud", "\"9600\" is not 19200 or 115200"},
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nmax_speed = 6001\n", 5, "max_speed", "not a whole number from 1000 to 6000"},
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nbaud = 19200\n", 5, "baud", "not a field of a pump"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nread_period = 10\n", 5, "read_period", "not a whole number from 20 to 60000"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nread_period = 0.1\n", 5, "read_period", "not a whole number from 20 to 60000"},
+        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nread_period = 100\n", 5, "read_period", "not a field of a pump"},
         // Two entries of one instrument, even when one names the pump's model.
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\n\n[instrument]\ntype = Pump\nserial = PSD4 23011002\nsyringe_ul = 25\n",
          8, "serial", "already that of the entry at line 1"},
@@ -168,6 +173,7 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
     pump.MaxFlow_ulpm = 312.5;
     pump.MaxSpeed = 5800;
     controller.Baud = 115200;
+    controller.ReadPeriodMs = 40;
 
     const QString text = InstrumentFileText({controller, pump});
     EXPECT_TRUE(text.startsWith(u'#'));
@@ -188,6 +194,7 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
         EXPECT_EQ(back.MaxFlow_ulpm, original.MaxFlow_ulpm);
         EXPECT_EQ(back.MaxSpeed, original.MaxSpeed);
         EXPECT_EQ(back.Baud, original.Baud);
+        EXPECT_EQ(back.ReadPeriodMs, original.ReadPeriodMs);
         EXPECT_EQ(back.Segments, original.Segments);
     }
 }

@@ -9,6 +9,7 @@
 #include "tools/ControllerSimulator.h"
 #include "tools/PumpSimulator.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -65,7 +66,7 @@ protected:
 
     void Stop(TMFCThread& thread)
     {
-        thread.GUIOut.ToTerminate = true;
+        thread.RequestStop();
         ASSERT_TRUE(ServeUntil([&] { return thread.GUIIn.IsTerminated; }, 5000));
         ASSERT_TRUE(thread.wait(5000));
     }
@@ -98,6 +99,38 @@ TEST_F(ControllerThreadTest, InitialisesFollowsSetpointWithoutResendingAndStopsA
     Stop(*thread);
     EXPECT_EQ(simulator->SetpointCounts(), 0);
     EXPECT_GE(CountLines(host->ReceivedLines(), "A0"), 1);
+}
+
+// Reads come at the device's own period, and a setpoint the window hands over wakes the worker:
+// it goes out at once, before the next status read, however long the period.
+TEST_F(ControllerThreadTest, ReadsAtItsPeriodAndSendsAWokenSetpointBeforeTheNextRead)
+{
+    auto thread = MakeThread();
+    thread->ReadPeriodMs = 100;
+    thread->start();
+    ASSERT_TRUE(Readings(*thread, 1));
+    host->ClearReceivedLines();
+    QElapsedTimer spell;
+    spell.start();
+    ServeUntil([] { return false; }, 1000);
+    const double perSecond = CountLines(host->ReceivedLines(), "A") * 1000.0 / spell.elapsed();
+    EXPECT_GE(perSecond, 6) << "about ten reads a second";
+    EXPECT_LE(perSecond, 11);
+
+    thread->ReadPeriodMs = 5000;
+    ASSERT_TRUE(Readings(*thread, 2)); // the long pause is now under way
+    host->ClearReceivedLines();
+    QElapsedTimer handedOver;
+    handedOver.start();
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 25;
+    thread->Wake();
+    ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 16000; }, 4000));
+    EXPECT_LT(handedOver.elapsed(), 2000) << "not after the 5 s pause";
+    const QList<QByteArray> lines = host->ReceivedLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(), QByteArray("A16000")) << "the setpoint before the status read";
+    thread->ReadPeriodMs = 100;
+    Stop(*thread);
 }
 
 TEST_F(ControllerThreadTest, AnOutOfRangeSetpointIsSentAsTheNearestInRangeOnce)
