@@ -28,6 +28,20 @@ const QString CRLF = QStringLiteral("\r\n");
 // How long the window's thread waits for the next port's probe before it serves the window again.
 constexpr int ProbeWaitSliceMs = 20;
 
+// The replies a probe waits for, as long as they come: the first line of a controller's
+// manufacturer information ("A M00 Alicat Scientific Inc." and the like, alicatlib
+// tests/fixtures/responses) and a pump's identification ("/0`255", ETX, CR, LF).
+constexpr int ControllerProbeReplyBytes = 48;
+constexpr int PumpProbeReplyBytes = 10;
+constexpr std::int32_t PumpBaud = 9600;
+
+// A probe gives up on a port once the reply it expects would have been on the line, plus a
+// margin: a silent port costs a fraction of a second, not the instruments' full time-outs.
+std::uint32_t ProbeTimeoutMS(int replyBytes, std::int32_t baud)
+{
+    return WireTimeMS(replyBytes, baud) + CurrentSendASCIITimings().ProbeMarginMS;
+}
+
 bool AnyWorker()
 {
     for (const TDeviceInfo& device : DevicesLocal)
@@ -191,8 +205,9 @@ bool ProbeMFC(const QString& port, QString& details, TDeviceInfo& device, QStrin
     for (const int rate : ControllerBauds) {
         // The first query flushes any partial command the controller may still hold; only the
         // second answer counts. The manufacturer information comes as several lines.
-        SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply);
-        if (SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply)) {
+        const std::uint32_t timeout = ProbeTimeoutMS(ControllerProbeReplyBytes, rate);
+        SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply, timeout);
+        if (SendASCII(port, rate, true, QStringLiteral("A??M*"), status, reply, timeout)) {
             baud = rate;
             break;
         }
@@ -229,7 +244,7 @@ bool ProbePump(const QString& port, QString& details, TDeviceInfo& device, QStri
     details += CRLF + QStringLiteral("  Details for Pump search") + CRLF;
     details += QStringLiteral("    Query port:") + port + CRLF;
     TPSD4 pump;
-    if (!pump.Connect(port)) {
+    if (!pump.Connect(port, ProbeTimeoutMS(PumpProbeReplyBytes, PumpBaud))) {
         details += QStringLiteral("    => No pump on port") + CRLF;
         return false;
     }

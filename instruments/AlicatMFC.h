@@ -121,10 +121,13 @@ private:
     bool fInitializeAnswered = true;
 };
 
-// The reply time-out SendASCII gives its temporary port: 2500 ms by default. Process-wide, so
-// tests and simulated runs can give up on a silent port sooner.
+// The reply time-out SendASCII gives its temporary port: 2500 ms by default; and the margin
+// the device search's probes allow beyond the wire time of the reply they expect (150 ms: a
+// controller answers within a few milliseconds). Process-wide, so tests and simulated runs can
+// give up on a silent port sooner, or allow a busy machine more.
 struct SendASCIITimings {
     std::uint32_t ReadoutTimeoutMS = 2500;
+    std::uint32_t ProbeMarginMS = 150;
 };
 SendASCIITimings CurrentSendASCIITimings();
 // Installs new timings and returns the previous ones.

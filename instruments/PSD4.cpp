@@ -120,7 +120,7 @@ TPSD4::TPSD4() : fTiming(PSD4Timing()) { Log(); }
 
 TPSD4::~TPSD4() = default;
 
-bool TPSD4::Connect(const QString& aCOMPort)
+bool TPSD4::Connect(const QString& aCOMPort, std::uint32_t ReplyTimeoutMS)
 {
     // A second Connect replaces the transport; the old one is freed rather than leaked.
     COM = std::make_unique<TSerialPort>();
@@ -128,7 +128,7 @@ bool TPSD4::Connect(const QString& aCOMPort)
     // A reply frame is "/0", the status character, the data, then ETX, CR and LF (Cavro XP 3000
     // operating manual, "Answer Block"); it is complete at the ETX.
     COM->SetReplyEnd('\x03');
-    COM->SetReadoutTimeoutMS(fTiming.ReadoutTimeoutMS);
+    COM->SetReadoutTimeoutMS(ReplyTimeoutMS > 0 ? ReplyTimeoutMS : fTiming.ReadoutTimeoutMS);
     TSerialResponse response;
     response.Init();
     COM->Send2(QByteArray("/1?22\r"), true, response);

@@ -60,7 +60,8 @@ public:
 
     // Opens the conversation: a fresh transport on aCOMPort (the previous one is freed) and
     // the identification query, which a PSD4 answers "/0`255".
-    bool Connect(const QString& aCOMPort);
+    // ReplyTimeoutMS, when given, replaces the timing's reply time-out (the search's probe).
+    bool Connect(const QString& aCOMPort, std::uint32_t ReplyTimeoutMS = 0);
     // True when an answered exchange was attempted, even if the transport reported an error
     // in aResponse.Status; false when nothing was sent or no answer was wanted.
     bool SendCommand(const QString& aCommand, TSerialResponse& aResponse, bool aWantAnswer);

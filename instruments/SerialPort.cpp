@@ -554,6 +554,13 @@ QString TrimBlanksAndControls(const QString& text)
     return text.mid(first, last - first);
 }
 
+std::uint32_t WireTimeMS(int bytes, std::int32_t baud)
+{
+    if (bytes <= 0 || baud <= 0)
+        return 0;
+    return std::uint32_t((qint64(bytes) * 10 * 1000 + baud - 1) / baud);
+}
+
 QString DurationText(qint64 milliseconds)
 {
     const qint64 ms = std::max<qint64>(milliseconds, 0);

@@ -148,6 +148,10 @@ QByteArray TextToWindows1252(const QString& text);
 // Unlike QString::trimmed it keeps U+00A0 and the other Unicode spaces.
 QString TrimBlanksAndControls(const QString& text);
 
+// How long bytes take on a line at baud, 10 bits a byte (start, 8 data, stop), in whole
+// milliseconds rounded up.
+std::uint32_t WireTimeMS(int bytes, std::int32_t baud);
+
 // Elapsed milliseconds as "ss:zzz" (seconds of the minute, milliseconds), as the exchange
 // log lines show a duration.
 QString DurationText(qint64 milliseconds);

@@ -24,7 +24,7 @@ public:
         pump.SerialSettleMS = 10;
         pump.SerialWait_s = 2;
         fPump = SetPSD4Timing(pump);
-        fAscii = SetSendASCIITimings({AnswerBoundMS});
+        fAscii = SetSendASCIITimings({AnswerBoundMS, AnswerBoundMS});
         fPort = SetSerialPortDefaults({AnswerBoundMS});
     }
     ~FastInstruments()

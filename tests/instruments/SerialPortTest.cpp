@@ -519,6 +519,24 @@ TEST(SerialTextTest, DurationShowsSecondsOfTheMinuteAndMilliseconds)
     EXPECT_EQ(DurationText(61007), QStringLiteral("01:007"));
 }
 
+TEST(SerialTextTest, WireTimeCountsTenBitsAByteRoundedUp)
+{
+    const struct {
+        int bytes;
+        std::int32_t baud;
+        std::uint32_t ms;
+    } cases[] = {
+        {54, 19200, 29},  // a controller's status line: 28.1 ms
+        {54, 115200, 5},  // the same at 115200: 4.7 ms
+        {10, 9600, 11},   // the pump's identification: 10.4 ms
+        {96, 9600, 100},  // exactly 100 ms
+        {0, 19200, 0},
+        {10, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WireTimeMS(c.bytes, c.baud), c.ms) << c.bytes << " bytes at " << c.baud;
+}
+
 TEST(SerialPortListTest, PortNamesAreSortedCaseInsensitively)
 {
     EXPECT_EQ(SortedPortNames({"COM2", "COM10", "com3", "COM1"}), (QStringList{"COM1", "COM10", "COM2", "com3"}));
