@@ -38,11 +38,16 @@ private:
     bool fAfterCr = false;
 };
 
+// The value of both simulators' --wire-baud option: a whole number from 300 to 4000000.
+bool ReadWireBaud(const QString& text, int& baud);
+
 class SimulatorHost {
 public:
     // With a baud rate, bytes sent while the client's line is set to another rate are lost, as
-    // a real instrument cannot read them.
-    explicit SimulatorHost(std::shared_ptr<LineProtocol> protocol, int baud = 0);
+    // a real instrument cannot read them. With a wire baud rate, each byte of an answer is
+    // delivered when it would have finished on a line of that rate (10 bits a byte), as from a
+    // real serial line; without, a pseudo-terminal delivers the whole answer at once.
+    explicit SimulatorHost(std::shared_ptr<LineProtocol> protocol, int baud = 0, int wireBaud = 0);
     ~SimulatorHost();
     SimulatorHost(const SimulatorHost&) = delete;
     SimulatorHost& operator=(const SimulatorHost&) = delete;
@@ -56,10 +61,13 @@ public:
 
 private:
     void Run();
+    // Writes bytes at the wire rate from `start`, the moment the answer begins.
+    void WriteAtWireRate(const QByteArray& bytes);
 
     PseudoTerminal fTerminal;
     std::shared_ptr<LineProtocol> fProtocol;
     const int fBaud;
+    const int fWireBaud;
     mutable std::mutex fMutex;
     QList<QByteArray> fReceived;
     std::atomic<bool> fStop{false};

@@ -109,7 +109,8 @@ int main(int argc, char** argv)
         firmwareNames << QString::fromLatin1(row.Name);
     const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware generation it models: %1 (default counts).").arg(firmwareNames.join(u'|')), QStringLiteral("name"), QStringLiteral("counts"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate it listens at: 19200 (default) or 115200."), QStringLiteral("rate"), QStringLiteral("19200"));
-    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, ignoreSetpoints, supplyLimit, supplyFailAfter, delay});
+    const QCommandLineOption wireBaud(QStringLiteral("wire-baud"), QStringLiteral("Deliver each byte of an answer when it would have finished on a line of this rate (10 bits a byte); without it the pseudo-terminal delivers an answer at once."), QStringLiteral("rate"));
+    parser.addOptions({serial, fullScale, instrumentFile, timeScale, unitId, layout, firmware, baud, wireBaud, noReply, wrongReply, shortReply, nonNumeric, statusCodes, longReply, ignoreSetpoints, supplyLimit, supplyFailAfter, delay});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Unknown argument: %s\n", qPrintable(parser.positionalArguments().first()));
@@ -171,6 +172,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--baud takes 19200 or 115200: %s\n", qPrintable(parser.value(baud)));
         return 2;
     }
+    int wireRate = 0;
+    if (parser.isSet(wireBaud) && !ReadWireBaud(parser.value(wireBaud), wireRate)) {
+        std::fprintf(stderr, "--wire-baud takes a whole number from 300 to 4000000: %s\n", qPrintable(parser.value(wireBaud)));
+        return 2;
+    }
     faults.NoReply = parser.isSet(noReply);
     faults.FixedReply = parser.value(wrongReply).toLatin1();
     faults.ShortReply = parser.isSet(shortReply);
@@ -206,7 +212,7 @@ int main(int argc, char** argv)
 
     auto controller = std::make_shared<ControllerSimulator>(options);
     controller->SetFaults(faults);
-    SimulatorHost host(std::make_shared<LoggingProtocol>(controller), options.Baud);
+    SimulatorHost host(std::make_shared<LoggingProtocol>(controller), options.Baud, wireRate);
     if (!host.IsOpen()) {
         std::fprintf(stderr, "%s\n", qPrintable(host.ErrorText()));
         return 1;

@@ -22,6 +22,8 @@ const char* const kUsage =
     "  --firmware TEXT     the firmware version the report \"&\" gives\n"
     "  --max-speed N       the highest speed V it takes (default 6000; 5800 as some units allow):\n"
     "                      a higher V is refused with \"c\" (invalid operand)\n"
+    "  --wire-baud N       deliver each byte of an answer when it would have finished on an N-baud\n"
+    "                      line (10 bits a byte); without it an answer arrives at once\n"
     "  --status C          fault: answer every frame with status character C (e.g. i, syringe overload)\n"
     "  --error-after S C   fault: from S pump seconds on, error C (a lower-case letter, e.g. i,\n"
     "                      syringe overload) in every status byte, upper case while busy\n"
@@ -67,7 +69,7 @@ private:
     std::shared_ptr<PumpSimulator> fPump;
 };
 
-bool ParseOptions(int argc, char** argv, PumpSimulatorOptions& options)
+bool ParseOptions(int argc, char** argv, PumpSimulatorOptions& options, int& wireBaud)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -111,6 +113,11 @@ bool ParseOptions(int argc, char** argv, PumpSimulatorOptions& options)
                 return false;
             }
             options.ErrorAfter = PumpSimulatorOptions::TimedError{after, code[0]};
+        } else if (option == "--wire-baud" && hasValue) {
+            if (!ReadWireBaud(QString::fromLocal8Bit(argv[++i]), wireBaud)) {
+                std::fprintf(stderr, "--wire-baud takes a whole number from 300 to 4000000: %s\n", argv[i]);
+                return false;
+            }
         } else if (option == "--never-ready") {
             options.NeverReady = true;
         } else if (option == "--silent") {
@@ -131,7 +138,8 @@ bool ParseOptions(int argc, char** argv, PumpSimulatorOptions& options)
 int main(int argc, char** argv)
 {
     PumpSimulatorOptions options;
-    if (!ParseOptions(argc, argv, options))
+    int wireBaud = 0;
+    if (!ParseOptions(argc, argv, options, wireBaud))
         return 2;
 
     // Blocked before the serving thread starts, so it inherits the mask and only sigwait sees them.
@@ -141,7 +149,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    SimulatorHost host(std::make_shared<TrafficLog>(std::make_shared<PumpSimulator>(options)));
+    SimulatorHost host(std::make_shared<TrafficLog>(std::make_shared<PumpSimulator>(options)), 0, wireBaud);
     if (!host.IsOpen()) {
         std::fprintf(stderr, "%s\n", host.ErrorText().toLocal8Bit().constData());
         return EXIT_FAILURE;

@@ -519,6 +519,33 @@ TEST(SerialTextTest, DurationShowsSecondsOfTheMinuteAndMilliseconds)
     EXPECT_EQ(DurationText(61007), QStringLiteral("01:007"));
 }
 
+// A simulator with a wire rate delivers an answer no sooner than a real line would; the port
+// still takes the reply at its end byte.
+TEST(SimulatorWireRate, AnAnswerTakesAtLeastItsWireTimeAndTheOptionIsChecked)
+{
+    const auto protocol = std::make_shared<ScriptedProtocol>();
+    protocol->AnswerAlways(QByteArray(95, 'x') + "\r"); // 96 bytes: 100 ms at 9600 baud
+    SimulatorHost host(protocol, 0, 9600);
+    ASSERT_TRUE(host.IsOpen());
+    TSerialPort port;
+    port.SetPort(host.PortPath().toLocal8Bit());
+    port.SetReadoutTimeoutMS(2000);
+    const PortHold hold(port);
+    QElapsedTimer timer;
+    timer.start();
+    TSerialResponse result;
+    port.Send2(QByteArray("A\r"), true, result);
+    EXPECT_EQ(result.Status, QString());
+    EXPECT_EQ(result.Response, QString(80, u'x')); // cut at the limit, after 81 byte times
+    EXPECT_GE(timer.elapsed(), WireTimeMS(80, 9600));
+
+    int baud = 0;
+    for (const char* refused : {"", "9600.5", "299", "4000001", "fast"})
+        EXPECT_FALSE(ReadWireBaud(QString::fromLatin1(refused), baud)) << refused;
+    EXPECT_TRUE(ReadWireBaud(QStringLiteral("19200"), baud));
+    EXPECT_EQ(baud, 19200);
+}
+
 TEST(SerialTextTest, WireTimeCountsTenBitsAByteRoundedUp)
 {
     const struct {
