@@ -30,6 +30,7 @@ void CompleteFromDevice(TReading& reading)
     reading.Name = device.NameRole;
     reading.Type = DeviceTypeName(device.DevType);
     reading.Pump = device.DevType == dtPump;
+    reading.Alarm = device.Alarm;
     if (!reading.Event.isEmpty())
         return;
     reading.Mode = ModeName(device.ControlMode);
