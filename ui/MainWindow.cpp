@@ -15,6 +15,7 @@
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
 #include "devices/AlarmMonitor.h"
+#include "devices/StopConfirmation.h"
 #include "ui/AlarmBanner.h"
 #include "ui/AlarmList.h"
 #include "ui/CloseOnSignal.h"
@@ -149,6 +150,12 @@ TGUIF::TGUIF(QWidget* parent)
     connect(fAlarmBanner, &AlarmBanner::ListAsked, this, &TGUIF::ShowAlarmList);
     connect(fAlarmBanner, &AlarmBanner::AcknowledgeAllAsked, fAlarmMonitor, &AlarmMonitor::AcknowledgeAll);
     connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
+    fStops = new StopConfirmation(this);
+    fStops->Follow(Readings());
+    connect(fStops, &StopConfirmation::NotConfirmed, this, [this](const QString& notice) {
+        MM(notice);
+        ShowMessage(notice);
+    });
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
     fMessageLog->SetLineSink([this](const QString& line) { fMessageFile->Write(line); },

@@ -39,6 +39,7 @@ class QSplitter;
 class ReadoutStrip;
 class AlarmBanner;
 class AlarmMonitor;
+class StopConfirmation;
 struct TAlarm;
 struct TReading;
 class QStackedWidget;
@@ -123,6 +124,7 @@ public:
     void SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor) override;
     void MixMakerComponentSetup() override;
     void ClearFlowSerie(TDeviceInfo& aDevice) override;
+    void WatchStop(const QStringList& ports) override;
 
     // Chart, data table and flow logs.
     void FlowSerie(TDeviceInfo& aDevice, double X, double Y, bool Clear);
@@ -211,6 +213,7 @@ public:
     MessageLogFilter& LogFilter() const { return *fLogFilter; }
     ReadoutStrip& Readouts() const { return *fReadouts; }
     AlarmMonitor& Alarms() const { return *fAlarmMonitor; }
+    StopConfirmation& Stops() const { return *fStops; }
     AlarmBanner& AlarmBannerView() const { return *fAlarmBanner; }
     RichTextLabel& DzHTMLTextTips() const { return *fTips; }
     LedStrip& Leds() const { return *fLeds; }
@@ -322,6 +325,7 @@ private:
     std::unique_ptr<EngineTick> fEngine;
     FlowLog* fFlowLog = nullptr;
     RunRecord* fRunRecord = nullptr;
+    StopConfirmation* fStops = nullptr;
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;

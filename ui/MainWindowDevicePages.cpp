@@ -9,6 +9,7 @@
 #include "core/UserMessages.h"
 #include "devices/ReadingStream.h"
 #include "devices/RunRecord.h"
+#include "devices/StopConfirmation.h"
 #include "ui/DeviceListView.h"
 #include "ui/ErrorReport.h"
 #include "ui/LedStrip.h"
@@ -303,4 +304,9 @@ void TGUIF::MixMakerComponentSetup()
 void TGUIF::ClearFlowSerie(TDeviceInfo& aDevice)
 {
     FlowSerie(aDevice, 0, 0, true);
+}
+
+void TGUIF::WatchStop(const QStringList& ports)
+{
+    fStops->Watch(ports, ShutdownTimeout_s);
 }

@@ -12,6 +12,7 @@
 #include "devices/PumpThread.h"
 #include "instruments/PumpDispense.h"
 #include "ui/control/ControlServer.h"
+#include "ui/pages/DirectControlPage.h"
 #include "ui/pages/MixturesPage.h"
 
 #include <QApplication>
@@ -182,6 +183,57 @@ TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
         EXPECT_TRUE(Logged(action)) << action;
     EXPECT_FALSE(Logged("remote: readings"));
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+}
+
+// A Stop is done when the instrument says so: the reply waits for the controller's setpoint to
+// read zero; one that no longer answers is named, over the socket and in the window, once the
+// shut-down's bound has passed.
+TEST_F(ControlSocketTest, StopRepliesOnceTheControllerConfirmsZeroAndNamesOneThatDoesNot)
+{
+    FastInstruments fast;
+    ControllerSimulatorOptions options;
+    options.TimeScale = 0.01;
+    const auto controller = std::make_shared<ControllerSimulator>(options);
+    SimulatorHost host(controller);
+    ASSERT_TRUE(host.IsOpen());
+    const QString port = host.PortPath();
+    const QByteArray c = port.toUtf8();
+    const SearchOnly search({port});
+    window->ShutdownTimeout_s = 0.5;
+    const auto client = Connect();
+    ASSERT_EQ(client->Call(R"({"id":1,"cmd":"search"})").value("ok"), true);
+    ASSERT_EQ(client->Call(R"({"id":2,"cmd":"configure","port":")" + c + R"(","gas":"N2"})").value("ok"), true);
+    const QByteArray run = R"({"id":3,"cmd":"setpoint","ports":[")" + c + R"("],"percent":50})";
+    const QByteArray stop = R"({"id":4,"cmd":"stop","ports":[")" + c + R"("]})";
+    ASSERT_EQ(client->Call(run).value("ok"), true);
+    ASSERT_TRUE(RunUntil([&] { return controller->SetpointCounts() == 32000; }));
+
+    QJsonObject reply = client->Call(stop);
+    EXPECT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
+    EXPECT_EQ(controller->SetpointCounts(), 0) << "replied before the controller took its zero";
+
+    ASSERT_EQ(client->Call(run).value("ok"), true);
+    ASSERT_TRUE(RunUntil([&] { return controller->SetpointCounts() == 32000; }));
+    ControllerFaults silent;
+    silent.NoReply = true;
+    controller->SetFaults(silent);
+    const QString named = "did not confirm zero flow within 0.5 s of their Stop: Prototype (" + port + ")";
+    reply = client->Call(stop);
+    EXPECT_EQ(reply.value("ok"), false);
+    EXPECT_TRUE(reply.value("error").toString().contains(named)) << reply.value("error").toString().toStdString();
+    EXPECT_TRUE(Logged(named));
+    EXPECT_TRUE(messages.Texts().isEmpty()) << "a script's stop opens no box";
+
+    // The window's Stop says the same in a box.
+    ASSERT_TRUE(Focus(port));
+    window->DirectControl().ButtonDirectControlStop->click();
+    EXPECT_TRUE(RunUntil([&] { return !messages.Texts().isEmpty(); }));
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains(named)) << messages.Texts()[0].toStdString();
+
+    // Its worker kept at it: the controller answering again ends at zero.
+    controller->SetFaults({});
+    EXPECT_TRUE(RunUntil([&] { return controller->SetpointCounts() == 0; }));
 }
 
 // What a refused request must leave alone.

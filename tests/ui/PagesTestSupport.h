@@ -30,6 +30,7 @@ public:
     bool headerDue = false;
     QStringList saves;              // "force Suffix" or "Suffix"
     QStringList flowSeriesCleared;  // ports
+    QStringList stopsWatched;       // ports
     QStringList startUps;           // ShowWorkerStartUp texts, in order
 
     void MM(const QString& aMessage) override { log << aMessage; }
@@ -58,6 +59,7 @@ public:
         saves << (ForceSave ? QStringLiteral("force ") : QString()) + Suffix;
     }
     void ClearFlowSerie(TDeviceInfo& aDevice) override { flowSeriesCleared << aDevice.COMPort; }
+    void WatchStop(const QStringList& ports) override { stopsWatched << ports; }
 };
 
 // The clock stands at a moment the test sets while this lives.

@@ -7,6 +7,7 @@
 #include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/StopConfirmation.h"
 #include "instruments/AlicatErrors.h"
 #include "ui/BenchSetupFiles.h"
 #include "ui/DeviceListView.h"
@@ -21,6 +22,7 @@
 #include "ui/pages/SegmentRun.h"
 
 #include <QColor>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -392,6 +394,17 @@ TOutcome ControlCommands::Stop(const QJsonObject& args)
     if (!Ports(args, ports, error))
         return Refused(error);
     StopDevices(ports, fWindow);
+    // The reply waits for the instruments' own word, within the shut-down's bound: one that
+    // does not confirm is named in the error the window shows (collected for the reply).
+    StopConfirmation& stops = fWindow.Stops();
+    if (stops.Waiting(ports)) {
+        QEventLoop wait;
+        QObject::connect(&stops, &StopConfirmation::Settled, &wait, [&] {
+            if (!stops.Waiting(ports))
+                wait.quit();
+        });
+        wait.exec();
+    }
     return {{{QStringLiteral("ports"), QJsonArray::fromStringList(ports)}}, {}};
 }
 

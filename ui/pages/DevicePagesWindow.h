@@ -4,6 +4,7 @@
 #include "devices/DeviceInfo.h"
 
 #include <QString>
+#include <QStringList>
 
 class TDevicePagesWindow {
 public:
@@ -32,4 +33,7 @@ public:
     // FlowSerie with Clear true: empties the device's achieved-flow series, creating it (into
     // aDevice.SerieFlow) when it has none.
     virtual void ClearFlowSerie(TDeviceInfo& aDevice) = 0;
+    // The stopped devices' instruments are expected to confirm their rest within the bound:
+    // those that do not are named to the operator.
+    virtual void WatchStop(const QStringList& ports) = 0;
 };

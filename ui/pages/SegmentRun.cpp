@@ -32,6 +32,7 @@ void StartSegmentPrograms(const QStringList& SelectedPorts, double& TimeOrigin, 
 void StopDevices(const QStringList& SelectedPorts, TDevicePagesWindow& Window)
 {
     Window.FlowDataSave(true, QStringLiteral("StopSegmentsClick"));
+    QStringList stopped;
     for (const QString& port : SelectedPorts) {
         TDeviceInfo device;
         if (!GetDeviceByPort(port, device) || !HasWorker(device))
@@ -48,6 +49,9 @@ void StopDevices(const QStringList& SelectedPorts, TDevicePagesWindow& Window)
         }
         if (!SetDeviceByPort(device))
             Window.MM(QStringLiteral("Stopping device failed for: ") + device.NameRole);
+        else
+            stopped << port;
         Window.ShowDeviceDetails(device);
     }
+    Window.WatchStop(stopped);
 }
