@@ -12,7 +12,7 @@ QString AlarmActionName(TAlarmAction action)
 
 std::optional<TAlarmAction> AlarmActionFromName(const QString& name)
 {
-    for (TAlarmAction action : AlarmActions)
+    for (TAlarmAction action : AllAlarmActions)
         if (name.compare(AlarmActionName(action), Qt::CaseInsensitive) == 0)
             return action;
     return std::nullopt;

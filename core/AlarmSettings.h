@@ -14,7 +14,7 @@
 // into a line whose gas has stopped.
 enum class TAlarmAction : std::uint8_t { None, ZeroDevice, StopAll };
 
-inline constexpr TAlarmAction AlarmActions[] = {TAlarmAction::None, TAlarmAction::ZeroDevice, TAlarmAction::StopAll};
+inline constexpr TAlarmAction AllAlarmActions[] = {TAlarmAction::None, TAlarmAction::ZeroDevice, TAlarmAction::StopAll};
 
 struct TAlarmSettings {
     bool Enabled = true;

@@ -88,7 +88,7 @@ QString KindList()
 QString AlarmActionList()
 {
     QStringList names;
-    for (TAlarmAction action : AlarmActions)
+    for (TAlarmAction action : AllAlarmActions)
         names << AlarmActionName(action);
     return names.join(QStringLiteral(", "));
 }
