@@ -1,5 +1,6 @@
 #include "devices/AlarmMonitor.h"
 
+#include "core/Clock.h"
 #include "instruments/ControllerStatusCodes.h"
 
 #include <QLocale>
@@ -183,7 +184,7 @@ bool AlarmMonitor::Acknowledge(int id)
     if (id < 1 || id > int(fAlarms.size()) || fAlarms[std::size_t(id - 1)].Acknowledged.isValid())
         return false;
     TAlarm& alarm = fAlarms[std::size_t(id - 1)];
-    alarm.Acknowledged = QDateTime::currentDateTime();
+    alarm.Acknowledged = ClockNow();
     emit AlarmChanged(alarm, QStringLiteral("acknowledged"));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "devices/AlarmMonitor.h"
 
 #include "RuntimeTestSupport.h"
+#include "core/Clock.h"
 #include "devices/MFCThread.h"
 #include "tools/ControllerSimulator.h"
 
@@ -55,9 +56,13 @@ TEST_F(AlarmMonitorTest, ADeviationIsRaisedOnceClearedWhenTheFlowFollowsAndAckno
     EXPECT_EQ(changes.size(), 1);
     monitor.Evaluate(Reading(21, 25, 25));
     EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
-    // Cleared but not acknowledged: still for the operator to see.
+    // Cleared but not acknowledged: still for the operator to see. Acknowledged at the
+    // program's time.
     ASSERT_EQ(monitor.Unsettled().size(), 1u);
+    const ClockSource previous = SetClockSource([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 30)); });
     EXPECT_TRUE(monitor.Acknowledge(monitor.Unsettled()[0].Id));
+    SetClockSource(previous);
+    EXPECT_EQ(monitor.Alarms()[0].Acknowledged, QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
     EXPECT_FALSE(monitor.Acknowledge(1)); // once
     EXPECT_FALSE(monitor.Acknowledge(7)); // none such
     EXPECT_TRUE(monitor.Unsettled().empty());
