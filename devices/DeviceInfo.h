@@ -144,3 +144,6 @@ void SortDevicesLocalArray();
 QString DeviceTypeName(tDeviceType type);
 // "Blendor", "Dampor" or "Simulated"; empty for a value outside the type.
 QString DeviceInstrumentName(tDeviceType type);
+// "segment", "direct" or "idle": the mode as readings and the control socket name it; empty
+// for a value outside the type.
+QString ControlModeName(tDeviceControlMode mode);
