@@ -56,9 +56,10 @@ struct WeekChart {
                 chart.AddPoint(series[d], minutes, flow);
             }
         }
-        bytesPerPoint = (ResidentBytes() - before) / (double(Devices) * PointsPerDevice);
+        // The first redraw indexes the points for drawing: part of what they cost.
         chart.Redraw();
         QApplication::processEvents();
+        bytesPerPoint = (ResidentBytes() - before) / (double(Devices) * PointsPerDevice);
     }
 
     // Paints the chart as the window would after a rebuild.

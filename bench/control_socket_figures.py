@@ -4,7 +4,9 @@
 - the time from a "setpoint" request to the setpoint command on the simulator's line, and
   to the request's reply;
 - the CPU of the idle window with the socket open and a client connected, against the same
-  window without the socket.
+  window without the socket;
+- the CPU of the idle window while a script holds 10,000 connections open (TESSALY_BENCH_CONNECTIONS),
+  those beyond the socket's limits refused, and whether the socket answers afterwards.
 
 Usage: bench/control_socket_figures.py [BUILD_DIR]   (default: build; TESSALY_BENCH_SECONDS
 sets each idle-CPU run, 60 by default). The window runs on the offscreen platform in a
@@ -12,6 +14,8 @@ scratch data folder and a runtime folder of its own.
 """
 import os
 import queue
+import resource
+import socket
 import statistics
 import subprocess
 import sys
@@ -103,6 +107,38 @@ def latency():
         controller.terminate()
 
 
+def leaked_connections(count):
+    """A script that opens connections and never closes them: idle CPU, refusals, and a request after."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, max(soft, count + 256)), hard))
+    app = window("--control")
+    wait_for(lambda: os.path.exists(SOCKET))
+    held, refused = [], 0
+    try:
+        for _ in range(count):
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            connection.connect(SOCKET)
+            held.append(connection)
+        for connection in held:
+            connection.settimeout(0.2)
+            try:
+                refused += b"connection refused" in connection.recv(4096)
+            except socket.timeout:
+                pass
+        cpu = idle_cpu(app)
+        for connection in held:
+            connection.close()
+        held.clear()
+        with Tessaly(SOCKET) as tessaly:
+            answered = "devices" in tessaly.call("devices")
+        return cpu, refused, answered
+    finally:
+        for connection in held:
+            connection.close()
+        app.terminate()
+        app.wait()
+
+
 def main():
     to_line, to_reply = latency()
     ms = lambda values: f"median {statistics.median(values) * 1000:.0f} ms, min {min(values) * 1000:.0f}, max {max(values) * 1000:.0f}"
@@ -121,6 +157,11 @@ def main():
     app.wait()
     print(f"idle window, CPU per minute: {with_socket * 1000:.0f} ms with the socket open and a client connected, "
           f"{without * 1000:.0f} ms without the socket")
+
+    count = int(os.environ.get("TESSALY_BENCH_CONNECTIONS", "10000"))
+    cpu, refused, answered = leaked_connections(count)
+    print(f"idle window with {count} connections held open by a script: {cpu * 1000:.0f} ms CPU per minute; "
+          f"{refused} refused with an error line; the socket {'answers' if answered else 'does NOT answer'} afterwards")
 
 
 if __name__ == "__main__":

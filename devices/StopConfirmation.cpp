@@ -27,7 +27,7 @@ bool ReadingShowsRest(const TReading& reading)
     if (reading.Demo)
         return true;
     if (reading.Pump)
-        return reading.Program == QStringLiteral("TR");
+        return reading.Setpoint_pct == 0;
     if (!std::isnan(reading.Setpoint_pct))
         return std::abs(reading.Setpoint_pct) < RestSetpoint_pct;
     return reading.Asked_pct == 0;

@@ -12,7 +12,8 @@
 
 // Whether the reading shows its instrument at rest after a stop: a controller whose own setpoint
 // reads zero (or, for one whose frame gives no setpoint, that answered while asked zero), a pump
-// that runs no program, any reading of a demo device. Events show nothing.
+// whose last program taken doses nothing (its stop, or none yet), any reading of a demo device.
+// Events show nothing.
 bool ReadingShowsRest(const TReading& reading);
 
 class StopConfirmation : public QObject {

@@ -228,7 +228,7 @@ bool TAlicatMFC::Initialize(TAlicatInitialize Scheme)
     if (fInitializeAnswered)
         LearnFrame();
     if (!fInitializeAnswered)
-        LastFailure = {firstStatus, false};
+        LastFailure = {firstStatus, false, {}};
     if (!errors.isEmpty())
         Log().Send(errors);
     // A controller whose firmware is unknown was not set up.
@@ -311,7 +311,7 @@ bool TAlicatMFC::ReadStatus(TAlicatData& theData)
     aPort->Send2(QString(aDeviceID) + u'\r', true, response);
     if (!response.Status.isEmpty()) {
         Log().Send(QStringLiteral("Fail: ") + response.Status);
-        LastFailure = {response.Status, false};
+        LastFailure = {response.Status, false, {}};
         return false;
     }
 

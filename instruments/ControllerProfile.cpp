@@ -133,7 +133,8 @@ double LitresToGrams(double litres, const ReferenceConditions& at, double molarM
 
 ControllerFirmware ParseFirmwareVersion(const QString& reply)
 {
-    static const QRegularExpression kVersion(QStringLiteral("^(\\d{1,2})v(\\d\\d)"));
+    // No generation is numbered 0: a word such as 0v20 is no version.
+    static const QRegularExpression kVersion(QStringLiteral("^([1-9]\\d?)v(\\d\\d)"));
     ControllerFirmware firmware;
     for (const QString& word : AlicatFields(reply)) {
         const QRegularExpressionMatch match = kVersion.match(word);

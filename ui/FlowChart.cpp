@@ -166,6 +166,7 @@ struct TSeries {
     bool BreakBeforeNext = false;
     bool Sorted = true; // x never decreased, so the visible range can be found by bisection
     TBounds Bounds;     // of the stored points
+    TPointExtremes Extremes; // of the points while they are sorted
     QImage Marker;      // the symbol at MarkerSize, stamped on the points only while symbols show
     double MarkerSize = 0;
     double DrawnSymbolSize = 0;
@@ -227,8 +228,26 @@ TSeriesStyle SegmentSeriesStyle(const QColor& color, TPointSymbol symbol)
     return style;
 }
 
+void TPointExtremes::Extend(std::span<const QPointF> points)
+{
+    for (std::size_t b = fBlocks.size(); (b + 1) * BlockSize <= points.size(); ++b) {
+        const QPointF* block = points.data() + b * BlockSize;
+        TBlock extremes;
+        for (std::uint8_t i = 1; i < BlockSize; ++i) {
+            if (block[i].y() < block[extremes.LowestAt].y())
+                extremes.LowestAt = i;
+            if (block[i].y() > block[extremes.HighestAt].y())
+                extremes.HighestAt = i;
+        }
+        extremes.LastX = block[BlockSize - 1].x();
+        extremes.Lowest = block[extremes.LowestAt].y();
+        extremes.Highest = block[extremes.HighestAt].y();
+        fBlocks.push_back(extremes);
+    }
+}
+
 TDecimation DecimateForColumns(std::span<const QPointF> points, bool sorted, double xScale, double xMin, double xMax,
-                               int columns)
+                               int columns, const TPointExtremes* extremes, std::size_t offset)
 {
     TDecimation result;
     columns = std::max(columns, 1);
@@ -253,46 +272,65 @@ TDecimation DecimateForColumns(std::span<const QPointF> points, bool sorted, dou
         return result;
     }
     result.Points.reserve(qsizetype(std::min<std::size_t>(end - begin, 2 * std::size_t(columns + 2))));
+    if (!sorted)
+        extremes = nullptr;
 
-    int runColumn = INT_MIN;
-    std::size_t first = begin, lowest = begin, highest = begin, last = begin;
+    const auto columnOf = [&](double storedX) {
+        const double x = storedX * xScale;
+        if (x < xMin)
+            return -1;
+        if (x > xMax)
+            return columns;
+        return std::min(int((x - xMin) * perColumn), columns - 1);
+    };
     const auto keep = [&](std::size_t i) { result.Points.append(QPointF(points[i].x() * xScale, points[i].y())); };
-    const auto flush = [&] {
-        const bool inside = runColumn >= 0 && runColumn < columns;
+    constexpr std::size_t blockSize = TPointExtremes::BlockSize;
+    for (std::size_t i = begin; i < end;) {
+        // One run of consecutive points in one column.
+        const int column = columnOf(points[i].x());
+        const std::size_t first = i;
+        std::size_t lowest = i;
+        std::size_t highest = i;
+        double lowestY = points[i].y();
+        double highestY = lowestY;
+        const auto consider = [&](std::size_t low, double lowY, std::size_t high, double highY) {
+            if (lowY < lowestY) {
+                lowest = low;
+                lowestY = lowY;
+            }
+            if (highY > highestY) {
+                highest = high;
+                highestY = highY;
+            }
+        };
+        for (++i; i < end;) {
+            // Sorted points: a block whose last point is in this column lies wholly in it.
+            if (extremes && (offset + i) % blockSize == 0 && i + blockSize <= end) {
+                const std::size_t b = (offset + i) / blockSize;
+                if (b < extremes->Blocks() && columnOf(extremes->Block(b).LastX) == column) {
+                    const TPointExtremes::TBlock& block = extremes->Block(b);
+                    consider(i + block.LowestAt, block.Lowest, i + block.HighestAt, block.Highest);
+                    i += blockSize;
+                    continue;
+                }
+            }
+            if (columnOf(points[i].x()) != column)
+                break;
+            consider(i, points[i].y(), i, points[i].y());
+            ++i;
+        }
+        const std::size_t last = i - 1;
+        const bool inside = column >= 0 && column < columns;
         // Inside the range the smallest and largest suffice: they span the column's pixels.
         // Outside it the first and last keep the lines into the range on their true slope.
-        std::size_t a = inside ? std::min(lowest, highest) : first;
-        std::size_t b = inside ? std::max(lowest, highest) : last;
+        const std::size_t a = inside ? std::min(lowest, highest) : first;
+        const std::size_t b = inside ? std::max(lowest, highest) : last;
         keep(a);
         if (b != a)
             keep(b);
         if (inside && last > first)
             result.Merged = true;
-    };
-    for (std::size_t i = begin; i < end; ++i) {
-        const double x = points[i].x() * xScale;
-        int column;
-        if (x < xMin)
-            column = -1;
-        else if (x > xMax)
-            column = columns;
-        else
-            column = std::min(int((x - xMin) * perColumn), columns - 1);
-        if (column != runColumn) {
-            if (i != begin)
-                flush();
-            runColumn = column;
-            first = lowest = highest = last = i;
-            continue;
-        }
-        last = i;
-        const double y = points[i].y();
-        if (y < points[lowest].y())
-            lowest = i;
-        if (y > points[highest].y())
-            highest = i;
     }
-    flush();
     return result;
 }
 
@@ -739,6 +777,8 @@ void FlowChart::Impl::RebuildSeries(TSeries& series, const TChartView& view, int
         double firstInView = std::numeric_limits<double>::infinity();
         double lastInView = -std::numeric_limits<double>::infinity();
         bool merged = false;
+        if (series.Sorted)
+            series.Extremes.Extend(series.Points);
         for (const auto& [first, last] : series.Stretches()) {
             const std::span<const QPointF> points(series.Points.data() + first, last - first);
             // A sorted stretch wholly beside the view draws nothing there.
@@ -746,7 +786,8 @@ void FlowChart::Impl::RebuildSeries(TSeries& series, const TChartView& view, int
                 || (series.Sorted
                     && (points.back().x() * scale < view.XMin || points.front().x() * scale > view.XMax)))
                 continue;
-            drawn.push_back(DecimateForColumns(points, series.Sorted, scale, view.XMin, view.XMax, columns));
+            drawn.push_back(DecimateForColumns(points, series.Sorted, scale, view.XMin, view.XMax, columns,
+                                               series.Sorted ? &series.Extremes : nullptr, first));
             merged = merged || drawn.back().Merged;
             for (const QPointF& p : drawn.back().Points)
                 if (p.x() >= view.XMin && p.x() <= view.XMax) {
@@ -914,6 +955,7 @@ void FlowChart::ClearSeries(SeriesId id)
         series->Breaks.clear();
         series->BreakBeforeNext = false;
         series->Sorted = true;
+        series->Extremes.Clear();
         series->Bounds = TBounds{};
         fImpl->ScheduleRedraw();
     }

@@ -22,6 +22,8 @@
 #include <QList>
 #include <QPointF>
 #include <QWidget>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -179,12 +181,37 @@ struct TDecimation {
     bool Merged = false;   // some column inside the range held more than one point
 };
 
+// The first smallest and the first largest y of every whole block of BlockSize points, so that
+// a column spanning hundreds of points is reduced by looking at its blocks, not at each point
+// (a week of points does not fit in the processor's caches). Points are only ever appended to
+// a chart's series; Extend indexes the blocks completed since.
+class TPointExtremes {
+public:
+    static constexpr std::size_t BlockSize = 16;
+    struct TBlock {
+        double LastX = 0;
+        double Lowest = 0;
+        double Highest = 0;
+        std::uint8_t LowestAt = 0; // offsets into the block
+        std::uint8_t HighestAt = 0;
+    };
+
+    void Extend(std::span<const QPointF> points);
+    void Clear() { std::vector<TBlock>().swap(fBlocks); }
+    std::size_t Blocks() const { return fBlocks.size(); }
+    const TBlock& Block(std::size_t index) const { return fBlocks[index]; }
+
+private:
+    std::vector<TBlock> fBlocks;
+};
+
 // Reduces points to what a line through them shows at the given width: the displayed range
 // [xMin, xMax] (displayed x = stored x × xScale) is cut into `columns` equal columns, and of
 // each run of consecutive points in one column only the smallest and the largest are kept, in
 // their order. Points left and right of the range form runs of their own of which the first
 // and the last are kept, so that lines run on to the edges at their true slope. Unsorted input
 // is handled; for input sorted by x pass `sorted`, which skips the points beyond the nearest
-// one outside each edge.
+// one outside each edge. Sorted, finite input may come with the block index of the points it
+// is a part of, `offset` being the index of its first point there; the result is the same.
 TDecimation DecimateForColumns(std::span<const QPointF> points, bool sorted, double xScale, double xMin, double xMax,
-                               int columns);
+                               int columns, const TPointExtremes* extremes = nullptr, std::size_t offset = 0);

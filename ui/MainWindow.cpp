@@ -165,6 +165,7 @@ TGUIF::TGUIF(QWidget* parent)
     });
     fMessageFile = std::make_unique<MessageLogFile>(DataFolders::LogsFolder(), RunMark(), RunStarted(),
                                                     [this](const QString& message) { MM(message); });
+    connect(fMessageFile.get(), &MessageLogFile::WritingProblemChanged, this, showProblem(fMessageLogProblem));
     fMessageLog->SetLineSink([this](const QString& line) { fMessageFile->Write(line); },
                              QDir::toNativeSeparators(fMessageFile->Path()));
     fTimerEngine.setInterval(1000);
@@ -289,12 +290,14 @@ void TGUIF::BuildLayout()
     };
     fFlowLogProblem = problemLabel("LabelFlowLogProblem");
     fRunRecordProblem = problemLabel("LabelRunRecordProblem");
+    fMessageLogProblem = problemLabel("LabelMessageLogProblem");
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(fLeds);
     statusBar()->addWidget(fProgressText, 1);
     statusBar()->addPermanentWidget(fFlowLogProblem);
     statusBar()->addPermanentWidget(fRunRecordProblem);
+    statusBar()->addPermanentWidget(fMessageLogProblem);
     statusBar()->addPermanentWidget(fProgressBar);
     fControlSocketText = Named(new QLabel, "LabelControlSocket");
     fControlSocketText->hide();

@@ -227,6 +227,8 @@ public:
     RunRecord& Record() const { return *fRunRecord; }
     // Shown on the status strip while the run record cannot be written.
     QLabel& RunRecordProblem() const { return *fRunRecordProblem; }
+    // Shown on the status strip while message log lines wait to be written.
+    QLabel& MessageLogProblem() const { return *fMessageLogProblem; }
     EngineTick& Engine() const { return *fEngine; }
     HelpHover& Hover() const { return *fHover; }
     QTimer& TimerEngine() { return fTimerEngine; }
@@ -302,6 +304,7 @@ private:
     QLabel* fNotice = nullptr;
     QLabel* fFlowLogProblem = nullptr;
     QLabel* fRunRecordProblem = nullptr;
+    QLabel* fMessageLogProblem = nullptr;
     QTabWidget* fPages = nullptr;
     ConfigurePage* fConfigure = nullptr;
     SegmentEditorPage* fSegmentEditor = nullptr;

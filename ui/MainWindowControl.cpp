@@ -44,6 +44,14 @@ bool TGUIF::OpenControlSocket(const QString& path)
     MM(QStringLiteral("Control socket: ") + path);
     fControlSocketText->setText(QStringLiteral("Control socket: ") + path);
     fControlSocketText->show();
+    connect(fControlServer.get(), &ControlServer::ListenerStopped, this, [this, path](const QString& reason) {
+        MM(QStringLiteral("Control socket stopped: ") + reason + QStringLiteral("; it is opened again at ") + path);
+        fControlSocketText->setText(QStringLiteral("Control socket stopped, opening it again: ") + path);
+    });
+    connect(fControlServer.get(), &ControlServer::ListenerReopened, this, [this, path] {
+        MM(QStringLiteral("Control socket open again: ") + path);
+        fControlSocketText->setText(QStringLiteral("Control socket: ") + path);
+    });
     return true;
 }
 

@@ -3,6 +3,15 @@
 #include "core/Clock.h"
 
 #include <QDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int RetryMs = 1000;
+
+QByteArray Dated(const QString& line) { return (ClockNow().toString(QStringLiteral("yyyy-MM-dd ")) + line + u'\n').toUtf8(); }
+
+} // namespace
 
 QString MessageLogFileName(const QDateTime& started, const QString& runMark)
 {
@@ -10,12 +19,24 @@ QString MessageLogFileName(const QDateTime& started, const QString& runMark)
            + QStringLiteral(".txt");
 }
 
-MessageLogFile::MessageLogFile(QString folder, QString runMark, QDateTime started, ReportFunction report)
+MessageLogFile::MessageLogFile(QString folder, QString runMark, QDateTime started, ReportFunction report,
+                               qint64 waitingLimit)
     : fFolder(std::move(folder))
     , fRunMark(std::move(runMark))
     , fStarted(std::move(started))
     , fReport(std::move(report))
+    , fWaitingLimit(waitingLimit)
 {
+    fRetry.setInterval(RetryMs);
+    connect(&fRetry, &QTimer::timeout, this, [this] { WriteWaiting(); });
+}
+
+MessageLogFile::~MessageLogFile()
+{
+    const qint64 unwritten = fWaiting.size() + fLost;
+    if (unwritten > 0 && !WriteWaiting())
+        std::fprintf(stderr, "Tessaly: %lld message log lines could not be written to %s\n", static_cast<long long>(unwritten),
+                     QFile::encodeName(Path()).constData());
 }
 
 QString MessageLogFile::Path() const
@@ -39,20 +60,69 @@ bool MessageLogFile::Open()
     return fFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
+bool MessageLogFile::WriteBytes(const QByteArray& bytes)
+{
+    // Unbuffered: the line reaches the system with this one write. A line only partly written
+    // is written again whole: the file then shows its start twice rather than losing it.
+    return Open() && fFile.write(bytes) == bytes.size();
+}
+
 void MessageLogFile::Write(const QString& line)
 {
-    // Unbuffered: the line reaches the system with this one write.
-    const QByteArray bytes = (ClockNow().toString(QStringLiteral("yyyy-MM-dd ")) + line + u'\n').toUtf8();
-    if (Open() && fFile.write(bytes) == bytes.size()) {
-        fFailed = false;
+    const QByteArray bytes = Dated(line);
+    if (WriteWaiting() && WriteBytes(bytes))
         return;
+    if (fWaitingBytes + bytes.size() <= fWaitingLimit && fLost == 0) {
+        fWaiting << bytes;
+        fWaitingBytes += bytes.size();
+    } else {
+        ++fLost;
     }
+    Failed();
+}
+
+bool MessageLogFile::WriteWaiting()
+{
+    if (fWaiting.isEmpty() && fLost == 0)
+        return true;
+    while (!fWaiting.isEmpty()) {
+        if (!WriteBytes(fWaiting.front())) {
+            Failed();
+            return false;
+        }
+        fWaitingBytes -= fWaiting.front().size();
+        fWaiting.pop_front();
+    }
+    if (fLost > 0) {
+        if (!WriteBytes(Dated(QStringLiteral("%1 message log lines are missing here: the file could not be written and "
+                                              "more waited than the program keeps")
+                                  .arg(fLost)))) {
+            Failed();
+            return false;
+        }
+        fLost = 0;
+    }
+    fRetry.stop();
+    if (!fProblem.isEmpty()) {
+        fProblem.clear();
+        emit WritingProblemChanged(fProblem);
+    }
+    return true;
+}
+
+void MessageLogFile::Failed()
+{
     const QString reason = fFile.errorString();
+    // Opened again at the next attempt: the folder may have been made anew meanwhile.
     fFile.close();
-    // Told once while it keeps failing; the report is itself a line of the log.
-    if (fFailed)
+    if (!fRetry.isActive())
+        fRetry.start();
+    if (!fProblem.isEmpty())
         return;
-    fFailed = true;
+    fProblem = QStringLiteral("Message log is not being written to ") + QDir::toNativeSeparators(Path())
+               + QStringLiteral(": ") + reason;
+    emit WritingProblemChanged(fProblem);
+    // Told once while it keeps failing; the report is itself a line of the log, and waits too.
     if (fReport)
         fReport(QStringLiteral("Message log file not written: ") + Path() + QStringLiteral(": ") + reason);
 }

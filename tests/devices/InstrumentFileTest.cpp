@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +121,45 @@ TEST_F(InstrumentFileTest, AFileThatCannotBeOpenedOrWrittenLeavesTheBuiltInTable
         GTEST_SKIP() << "running with permission to write anywhere";
     EXPECT_TRUE(table.Messages.join(u' ').contains(QStringLiteral("Cannot write the instrument file ") + unwritable));
     EXPECT_EQ(KnownDevices().size(), 25u);
+}
+
+// What sits at the path must be a file of instruments: a named pipe would hold the start-up
+// for ever and a device or a huge file would fill the memory. Each is refused, naming the
+// path and why, and the start goes on with the built-in table; a link to a real file is read.
+TEST_F(InstrumentFileTest, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString large = folder.filePath(QStringLiteral("large.ini"));
+    Write(large, "# " + QByteArray(1024 * 1024, 'x') + "\n");
+    const QString lab = folder.filePath(QStringLiteral("lab.ini"));
+    Write(lab, "[instrument]\nserial = 777001\ntype = MFC-C\nname = Cathode\nfull_scale_sccm = 200\n");
+
+    struct TCase {
+        QString Target;
+        QString Reason;
+    };
+    const TCase refused[] = {
+        {pipe, "it is a named pipe, not a file of instruments"},
+        {QStringLiteral("/dev/zero"), "it is a device, not a file of instruments"},
+        {large, "it holds 1048579 bytes, more than an instrument file's 1048576"},
+    };
+    for (const TCase& test : refused) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(test.Target, path));
+        const InstrumentTable table = InstallInstrumentFile(path);
+        EXPECT_EQ(table.Refusal.section(u'\n', 0, 0), "Cannot read the instrument file " + path + ": " + test.Reason + ".")
+            << table.Refusal.toStdString();
+        EXPECT_EQ(KnownDevices().size(), 25u) << test.Target.toStdString();
+    }
+
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(lab, path));
+    const InstrumentTable linked = InstallInstrumentFile(path);
+    EXPECT_TRUE(linked.Refusal.isEmpty()) << linked.Refusal.toStdString();
+    ASSERT_EQ(KnownDevices().size(), 1u);
+    EXPECT_EQ(KnownDevices()[0].NameRole, "Cathode");
 }
 
 } // namespace

@@ -90,12 +90,14 @@ TEST(ControllerProfileTest, FirmwareVersionFromVEAndTheSoftwareRevision)
         {"A ?", 0, 0, "refused"},
         {"A GP07R100", 0, 0, "GP family (device_matrix.yaml): no numeric version"},
         {"", 0, 0, "no reply"},
+        {"A 0v20.0-R24 6v21", 6, 21, "no firmware 0: the next word that reads as a version"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         const ControllerFirmware firmware = ParseFirmwareVersion(QString::fromLatin1(c.reply));
         EXPECT_EQ(firmware.Major, c.major);
         EXPECT_EQ(firmware.Minor, c.minor);
+        EXPECT_EQ(firmware.Known(), !firmware.Text.isEmpty());
     }
     const ControllerFirmware tenV05 = ParseFirmwareVersion(QStringLiteral("A 10v05"));
     EXPECT_TRUE(tenV05.AtLeast(10, 5));
@@ -213,8 +215,9 @@ TEST(ControllerProfileTest, UnitAndFullScaleReplies)
         const UnitReply fullScale = ParseFullScaleReply(QString::fromLatin1(c.reply));
         EXPECT_EQ(unit.Read, c.unitRead);
         EXPECT_EQ(fullScale.Read, c.fullScaleRead);
-        if (c.unitRead)
+        if (c.unitRead) {
             EXPECT_EQ(unit.Label, QLatin1String(c.label));
+        }
         if (c.fullScaleRead) {
             EXPECT_DOUBLE_EQ(fullScale.Value, c.value);
             EXPECT_EQ(fullScale.Label, QLatin1String(c.label));

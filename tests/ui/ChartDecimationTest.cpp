@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -80,6 +81,39 @@ TEST(ChartDecimation, KeepsSmallestAndLargestOfEveryColumn)
             EXPECT_LE(drawn.Points.size(), 2 * d.columns + 2);
             EXPECT_TRUE(std::is_sorted(drawn.Points.begin(), drawn.Points.end(),
                                        [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        }
+    }
+}
+
+TEST(ChartDecimation, BlockIndexDrawsTheSamePoints)
+{
+    // Levels with many equal values, so that which of equal extremes is kept shows.
+    std::vector<QPointF> levels = SecondPoints(240);
+    for (QPointF& p : levels)
+        p.setY(std::round(p.y() / 10) * 10);
+    std::vector<Dataset> datasets = Datasets();
+    datasets.push_back({"levels", levels, true, 1, 3.3, 200, 70});
+    // The stretch drawn starts at these points of the indexed whole: on, just after and just
+    // before a block's start, and beyond the first block.
+    const std::size_t offsets[] = {0, 1, TPointExtremes::BlockSize - 1, TPointExtremes::BlockSize,
+                                   2 * TPointExtremes::BlockSize + 5};
+    for (const Dataset& d : datasets) {
+        if (!d.sorted)
+            continue;
+        for (const std::size_t offset : offsets) {
+            SCOPED_TRACE(std::string(d.name) + ", offset " + std::to_string(offset));
+            std::vector<QPointF> whole(offset, QPointF(d.points.front().x(), 0));
+            whole.insert(whole.end(), d.points.begin(), d.points.end());
+            // Points after the last whole block stay out of the index.
+            whole.resize(whole.size() + 7, QPointF(d.points.back().x() + 1, 0));
+            TPointExtremes extremes;
+            extremes.Extend(whole);
+            const std::span<const QPointF> stretch(whole.data() + offset, d.points.size());
+            const TDecimation plain = DecimateForColumns(stretch, true, d.scale, d.xMin, d.xMax, d.columns);
+            const TDecimation indexed =
+                DecimateForColumns(stretch, true, d.scale, d.xMin, d.xMax, d.columns, &extremes, offset);
+            EXPECT_EQ(indexed.Points, plain.Points);
+            EXPECT_EQ(indexed.Merged, plain.Merged);
         }
     }
 }

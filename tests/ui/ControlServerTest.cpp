@@ -3,15 +3,84 @@
 #include "ControlClient.h"
 #include "core/QStringPrinter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using Client = ControlClient;
+
+// A connection from another process: a child connects and copies whatever the program sends
+// it, until the program closes it, into a pipe that the test reads.
+class ChildClient {
+public:
+    explicit ChildClient(const QString& path)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            return;
+        const QByteArray name = QFile::encodeName(path);
+        fPid = ::fork();
+        if (fPid == 0) {
+            // Only plain system calls in the child of a threaded process.
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                char buffer[512];
+                ssize_t got;
+                while ((got = ::read(socket, buffer, sizeof buffer)) > 0)
+                    if (::write(pipeEnds[1], buffer, std::size_t(got)) != got)
+                        break;
+            }
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        fPipe = pipeEnds[0];
+        ::fcntl(fPipe, F_SETFL, O_NONBLOCK);
+    }
+    ~ChildClient()
+    {
+        if (fPid > 0) {
+            ::kill(fPid, SIGKILL);
+            ::waitpid(fPid, nullptr, 0);
+        }
+        if (fPipe >= 0)
+            ::close(fPipe);
+    }
+    ChildClient(const ChildClient&) = delete;
+    ChildClient& operator=(const ChildClient&) = delete;
+
+    bool Started() const { return fPid > 0 && fPipe >= 0; }
+    // What the child received so far.
+    QByteArray Received()
+    {
+        char buffer[512];
+        ssize_t got;
+        while ((got = ::read(fPipe, buffer, sizeof buffer)) > 0)
+            fReceived.append(buffer, got);
+        return fReceived;
+    }
+
+private:
+    pid_t fPid = -1;
+    int fPipe = -1;
+    QByteArray fReceived;
+};
+
 
 class ControlServerTest : public ::testing::Test {
 protected:
@@ -212,6 +281,80 @@ TEST_F(ControlServerTest, EventsReachSubscribersUntilTheyUnsubscribeOrStopReadin
         server.Broadcast(big);
     EXPECT_FALSE(server.HasSubscribers());
     EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+// A client that leaks connections is refused beyond its share with an error line, and the
+// program beyond its total, whoever asks; the connections served stay served.
+TEST_F(ControlServerTest, ConnectionsBeyondTheLimitsAreRefusedWithAnErrorLine)
+{
+    server.SetConnectionLimits(3, 2);
+    Client first(path);
+    Client second(path);
+    ASSERT_TRUE(ServeUntil([&] { return server.ConnectionCount() == 2; }, 2000));
+    Client third(path);
+    EXPECT_EQ(third.Next().value("error"), "More than 2 connections from one process: connection refused");
+    EXPECT_TRUE(third.WaitClosed());
+
+    ChildClient other(path);
+    ASSERT_TRUE(other.Started());
+    ASSERT_TRUE(ServeUntil([&] { return server.ConnectionCount() == 3; }, 5000));
+    ChildClient oneTooMany(path);
+    ASSERT_TRUE(oneTooMany.Started());
+    ASSERT_TRUE(ServeUntil([&] { return oneTooMany.Received().endsWith('\n'); }, 5000));
+    EXPECT_EQ(QJsonDocument::fromJson(oneTooMany.Received()).object().value("error"),
+              "More than 3 connections to the control socket: connection refused");
+    EXPECT_TRUE(other.Received().isEmpty());
+
+    first.Send("{\"id\":1,\"cmd\":\"devices\"}\n");
+    EXPECT_EQ(first.Next().value("ran"), "devices");
+    EXPECT_EQ(server.ConnectionCount(), 3);
+}
+
+// Out of file descriptors, the listener refuses the connection it has no room for with an
+// error line (a spare descriptor makes the room) and serves again once descriptors are free;
+// QLocalServer closed the socket for good at that moment.
+TEST_F(ControlServerTest, TheListenerOutlivesARunOutOfFileDescriptors)
+{
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto openDescriptors = [] { return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size(); };
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(openDescriptors() + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> clients;
+    QByteArray refusal;
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    while (refusal.isEmpty() && clients.size() < 64) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client < 0)
+            break;
+        clients.push_back(client);
+        ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int before = server.ConnectionCount();
+        ServeUntil([&] {
+            pollfd ready{client, POLLIN, 0};
+            return server.ConnectionCount() > before || ::poll(&ready, 1, 0) > 0;
+        }, 2000);
+        if (server.ConnectionCount() == before) {
+            char buffer[512];
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            refusal = QByteArray(buffer, int(std::max<ssize_t>(got, 0)));
+        }
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(refusal).object().value("error"),
+              "The program has no file descriptor left for another connection: connection refused")
+        << refusal.toStdString();
+    EXPECT_TRUE(server.IsListening());
+    for (const int client : clients)
+        ::close(client);
+
+    Client after(path);
+    after.Send("{\"id\":1,\"cmd\":\"devices\"}\n");
+    EXPECT_EQ(after.Next().value("ran"), "devices");
 }
 
 } // namespace

@@ -68,6 +68,21 @@ TEST_F(ControlSocketTest, PathIsShownInTheMessageLogAndTheStatusBar)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// The socket file removed under the window: the message log and the status bar say the
+// socket stopped, and it is opened again at its path.
+TEST_F(ControlSocketTest, ASocketFileRemovedIsToldAndOpenedAgain)
+{
+    const auto* shown = window->statusBar()->findChild<QLabel*>("LabelControlSocket");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(RunUntil([&] { return Logged("Control socket stopped: the socket file " + path + " was removed or replaced; "
+                                             "it is opened again at " + path); }));
+    EXPECT_TRUE(RunUntil([&] { return Logged("Control socket open again: " + path); }));
+    EXPECT_EQ(shown->text(), "Control socket: " + path);
+    const auto client = Connect();
+    EXPECT_EQ(client->Call(R"({"id":1,"cmd":"devices"})").value("ok"), true);
+}
+
 TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
 {
     FastInstruments fast;
@@ -172,7 +187,12 @@ TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
         });
     }));
 
-    reply = client->Call(R"({"id":9,"cmd":"reset"})");
+    // A stop replies once the pump took it.
+    reply = client->Call(R"({"id":9,"cmd":"stop","ports":[")" + p + R"("]})");
+    ASSERT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
+    EXPECT_FALSE(pump->Busy());
+
+    reply = client->Call(R"({"id":10,"cmd":"reset"})");
     ASSERT_EQ(reply.value("ok"), true) << reply.value("error").toString().toStdString();
     EXPECT_EQ(Column(reply.value("devices").toArray(), "state"), QStringList({"Unknown", "Unknown"}));
     EXPECT_EQ(controller->SetpointCounts(), 0);
@@ -334,6 +354,12 @@ TEST_F(ControlSocketTest, RefusedRequestsChangeNothingAndSayWhatTheWindowWouldHa
         {R"({"id":1,"cmd":"configure","port":"COMY","gas":"Air","color":"no colour"})", "Unknown colour: no colour"},
         {R"({"id":1,"cmd":"configure","port":"COMY","gas":"Air","reference":99})", "Unknown reference conditions: 99"},
         {R"({"id":1,"cmd":"configure","port":"COMX","syringe":250})", "Argument syringe is for a pump only"},
+        {R"({"id":1,"cmd":"configure","port":"COMX","pressure":0})", "Reference pressure 0 bar refused"},
+        {R"({"id":1,"cmd":"configure","port":"COMX","temperature":-273.15})", "Reference temperature -273.15 ºC refused"},
+        {R"({"id":1,"cmd":"configure","port":"COMX","unit":"l/h"})", "Unit \"l/h\" refused"},
+        {R"({"id":1,"cmd":"configure","port":"COMY","gas":1e300})", "Unknown gas: 1E300"},
+        {R"({"id":1,"cmd":"program","port":"COMX","text":" \n "})", "Empty segment program"},
+        {R"({"id":1,"cmd":"program","port":"COMX","text":"0 25 Step\n6000000 0 Step"})", "Time out of bounds: 6000000"},
         {R"({"id":1,"cmd":"program","port":"COMX","text":"0 25 Step\n1 abc Step"})", ""},
         {R"({"id":1,"cmd":"program","port":"COM9","text":"0 25 Step"})", "Unknown port: COM9"},
         {R"({"id":1,"cmd":"mixture","recipe":"COM9 50"})", ""},

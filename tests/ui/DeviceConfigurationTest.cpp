@@ -284,6 +284,43 @@ TEST_F(DeviceConfiguration, ApplyWithoutAFluidChoiceChangesNothing)
     EXPECT_TRUE(window.log.isEmpty());
 }
 
+// A unit whose flows cannot be shown truly is refused with its reason, and the configured
+// device keeps its unit, name and everything else.
+TEST_F(DeviceConfiguration, ApplyRefusesAUnitWithoutAVolumeOrANameTheFlowsAreNotIn)
+{
+    ApplyConfiguration(Device(0), NitrogenControls(), window);
+    const TDeviceInfo before = Device(0);
+    ASSERT_NE(before.ThreadMFC, nullptr);
+    struct TCase {
+        double TemperatureC;
+        double Pressure_BarA;
+        const char* Unit;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {0, 0, "ml/min", "Reference pressure 0 bar refused: it must be above 0 bar. Nothing was changed."},
+        {-273.15, 1, "ml/min", "Reference temperature -273.15 ºC refused: it must be above absolute zero (-273.15 ºC). "
+                               "Nothing was changed."},
+        {0, 1, "furlong/fortnight", "Unit \"furlong/fortnight\" refused: flows are shown in g/min or in ml/min (also "
+                                    "written ccm, cc/min or cm3/min) at the reference conditions. Nothing was changed."},
+    };
+    for (const TCase& test : cases) {
+        messages.Clear();
+        TConfigureValues controls = NitrogenControls();
+        controls.Name = QStringLiteral("Renamed");
+        controls.Temperature = test.TemperatureC;
+        controls.Pressure_BarA = test.Pressure_BarA;
+        controls.UnitName = QString::fromUtf8(test.Unit);
+        ApplyConfiguration(Device(0), controls, window);
+        EXPECT_EQ(messages.Texts(), QStringList{QString::fromUtf8(test.Refusal)});
+        const TDeviceInfo after = Device(0);
+        EXPECT_EQ(after.NameRole, before.NameRole);
+        EXPECT_EQ(after.FlowUnitUser.Name, before.FlowUnitUser.Name);
+        EXPECT_EQ(after.FlowUnitUser.Temperature, before.FlowUnitUser.Temperature);
+        EXPECT_EQ(after.FlowUnitUser.Pressure_BarA, before.FlowUnitUser.Pressure_BarA);
+    }
+}
+
 TEST_F(DeviceConfiguration, FirstApplyStartsTheWorkerAndAddsAnLedLaterAppliesKeepBoth)
 {
     TConfigureValues controls = NitrogenControls();

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/GasTable.h"
+#include "core/NumberText.h"
+#include "core/SegmentProgram.h"
 #include "core/UserMessages.h"
 #include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
@@ -28,6 +30,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,8 +78,9 @@ std::optional<int> ListedGas(const QJsonValue& value, bool pump)
         TGasItem gas;
         if (GetGas_ShortName(value.toString(), gas))
             id = gas.AlicatID;
-    } else {
-        id = value.toInt();
+    } else if (const double number = value.toDouble(); std::abs(number) <= std::numeric_limits<int>::max()) {
+        // A number beyond int would read as 0, which is Air.
+        id = int(number);
     }
     for (const TGasListRow& row : pump ? FluidListRows() : GasListRows())
         if (id && row.GasID == id)
@@ -319,7 +324,7 @@ TOutcome ControlCommands::Configure(const QJsonObject& args)
         if (!id)
             return Refused(QStringLiteral("Unknown %1: %2")
                                .arg(pump ? QStringLiteral("fluid") : QStringLiteral("gas"),
-                                    gas.isString() ? gas.toString() : QString::number(gas.toInt())));
+                                    gas.isString() ? gas.toString() : FloatToStrDot(gas.toDouble())));
         (pump ? values.PumpFluidID : values.GasID) = id;
     }
     if (args.contains(QStringLiteral("reference"))) {
@@ -401,7 +406,17 @@ TOutcome ControlCommands::Program(const QJsonObject& args)
     QString error;
     if (!Device(args, device, error))
         return Refused(error);
-    if (!LoadSegmentProgramText(device, args.value(QStringLiteral("text")).toString(), fWindow))
+    const QString text = args.value(QStringLiteral("text")).toString();
+    // The window's editor makes no empty program and no time past its boxes' ten years.
+    if (text.trimmed().isEmpty())
+        return Refused(QStringLiteral("Empty segment program: a program needs at least one line"));
+    for (const QString& line : SegmentProgramLines(text)) {
+        double time = 0;
+        if (TSegmentFields(line).ToDouble(0, time) && time > SegmentTimeMax_min)
+            return Refused(QStringLiteral("Time out of bounds: %1 (at most %2 minutes, ten years)")
+                               .arg(FloatToStrDot(time), FloatToStrDot(SegmentTimeMax_min)));
+    }
+    if (!LoadSegmentProgramText(device, text, fWindow))
         return Refused(QStringLiteral("Invalid segment program"));
     GetDeviceByPort(device.COMPort, device);
     return {{{QStringLiteral("program"), device.SegmentProgram}}, {}};

@@ -2,11 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
-#include <sys/stat.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +20,14 @@ ControlServer::ControlServer(CommandRunner runner, BusyReason busy, QObject* par
     : QObject(parent)
     , fRunner(std::move(runner))
     , fBusy(std::move(busy))
+    , fListener([this](int descriptor, qint64 pid) { Accept(descriptor, pid); })
 {
+    fReopen.setInterval(ReopenMs);
+    connect(&fReopen, &QTimer::timeout, this, &ControlServer::Reopen);
+    connect(&fListener, &ControlListener::Stopped, this, [this](const QString& reason) {
+        fReopen.start();
+        emit ListenerStopped(reason);
+    });
 }
 
 ControlServer::~ControlServer() { Close(); }
@@ -51,36 +57,39 @@ bool ControlServer::DefaultPath(QString& path, QString& error)
 bool ControlServer::Listen(const QString& path, QString& error)
 {
     Close();
-    {
-        // A socket file whose program still answers is that program's; one left by a program
-        // that ended is stale and taken over.
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(ProbeTimeoutMs)) {
-            error = QStringLiteral("Another program serves the control socket %1").arg(path);
-            return false;
-        }
-    }
-    QLocalServer::removeServer(path);
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        error = QStringLiteral("Cannot open the control socket %1: %2").arg(path, server->errorString());
-        delete server;
+    if (!OpenListener(path, error))
         return false;
-    }
-    // Read and write for the user; no one else, and nothing to execute.
-    struct stat status {};
-    if (::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR) != 0
-        || ::stat(QFile::encodeName(path).constData(), &status) != 0 || (status.st_mode & 0777) != 0600) {
-        error = QStringLiteral("Cannot restrict the control socket %1 to its user").arg(path);
-        delete server;
-        return false;
-    }
-    fServer = server;
     fPath = path;
-    connect(fServer, &QLocalServer::newConnection, this, &ControlServer::Accept);
     return true;
+}
+
+bool ControlServer::OpenListener(const QString& path, QString& error)
+{
+    // A socket file whose program still answers is that program's; one left by a program
+    // that ended is stale and taken over.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(ProbeTimeoutMs)) {
+        error = QStringLiteral("Another program serves the control socket %1").arg(path);
+        return false;
+    }
+    probe.abort();
+    return fListener.Listen(path, error);
+}
+
+void ControlServer::Reopen()
+{
+    QString error;
+    if (!OpenListener(fPath, error))
+        return;
+    fReopen.stop();
+    emit ListenerReopened();
+}
+
+void ControlServer::SetConnectionLimits(int total, int perProcess)
+{
+    fMaximumConnections = total;
+    fMaximumPerProcess = perProcess;
 }
 
 void ControlServer::Close()
@@ -94,15 +103,12 @@ void ControlServer::Close()
         socket->abort();
         socket->deleteLater();
     }
-    if (fServer) {
-        fServer->close(); // removes the socket file
-        delete fServer;
-        fServer = nullptr;
-    }
+    fReopen.stop();
+    fListener.Close(); // removes the socket file
     fPath.clear();
 }
 
-bool ControlServer::IsListening() const { return fServer && fServer->isListening(); }
+bool ControlServer::IsListening() const { return fListener.IsListening(); }
 
 bool ControlServer::HasSubscribers() const
 {
@@ -122,17 +128,34 @@ void ControlServer::Broadcast(const QByteArray& line)
         Send(socket, line);
 }
 
-void ControlServer::Accept()
+void ControlServer::Accept(int descriptor, qint64 pid)
 {
-    while (fServer && fServer->hasPendingConnections()) {
-        QLocalSocket* socket = fServer->nextPendingConnection();
-        fClients.emplace(socket, TClient{});
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Drop(socket); });
-        // Lines that arrived with the connection.
-        if (socket->bytesAvailable() > 0)
-            Read(socket);
+    const auto fromProcess = std::count_if(fClients.begin(), fClients.end(), [pid](const auto& client) {
+        return pid != 0 && client.second.Pid == pid;
+    });
+    QString refusal;
+    if (int(fClients.size()) >= fMaximumConnections)
+        refusal = QStringLiteral("More than %1 connections to the control socket: connection refused").arg(fMaximumConnections);
+    else if (fromProcess >= fMaximumPerProcess)
+        refusal = QStringLiteral("More than %1 connections from one process: connection refused").arg(fMaximumPerProcess);
+    if (!refusal.isEmpty()) {
+        ControlListener::Refuse(descriptor, ControlErrorLine(QJsonValue(), refusal));
+        return;
     }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    TClient client;
+    client.Pid = pid;
+    fClients.emplace(socket, std::move(client));
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Drop(socket); });
+    // Lines that arrived with the connection.
+    if (socket->bytesAvailable() > 0)
+        Read(socket);
 }
 
 void ControlServer::Read(QLocalSocket* socket)

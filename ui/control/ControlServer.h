@@ -4,15 +4,16 @@
 // number of clients and serves them one at a time, in arrival order, from the window's event
 // loop, so a command never runs inside a tick or inside another command. Subscribed clients
 // get the event lines the window broadcasts.
+#include "ui/control/ControlListener.h"
 #include "ui/control/ControlProtocol.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
 
-class QLocalServer;
 class QLocalSocket;
 
 class ControlServer : public QObject {
@@ -29,6 +30,13 @@ public:
     static constexpr int MaximumPendingRequests = 64;
     // Output waiting for one client beyond which it is cut off: it does not read its events.
     static constexpr qint64 MaximumUnsentBytes = 4 * 1024 * 1024;
+    // Connections served at once, and from one client process (by the socket's peer
+    // credentials): a script that leaks its connections is refused, with an error line, long
+    // before the program runs out of descriptors, and the ones served cost nothing measurable.
+    static constexpr int MaximumConnections = 64;
+    static constexpr int MaximumConnectionsPerProcess = 16;
+    // How soon a listener that stopped by itself is opened again, and again while that fails.
+    static constexpr int ReopenMs = 1000;
 
     ControlServer(CommandRunner runner, BusyReason busy, QObject* parent = nullptr);
     ~ControlServer() override;
@@ -47,13 +55,23 @@ public:
     bool IsListening() const;
     QString Path() const { return fPath; }
 
+    // Lower limits than the maximums above (tests).
+    void SetConnectionLimits(int total, int perProcess);
     int ConnectionCount() const { return int(fClients.size()); }
     bool HasSubscribers() const;
     // Sends an event line to every subscribed client.
     void Broadcast(const QByteArray& line);
 
+signals:
+    // The listener stopped by itself (reason for the operator); it is opened again every
+    // ReopenMs until it listens, which ListenerReopened tells. Connections already made are
+    // served on meanwhile.
+    void ListenerStopped(const QString& reason);
+    void ListenerReopened();
+
 private:
     struct TClient {
+        qint64 Pid = 0; // the client's process
         QByteArray Input; // bytes after the last complete line
         bool Subscribed = false;
         int Pending = 0; // its requests in the queue
@@ -63,7 +81,11 @@ private:
         TControlRequest Request;
     };
 
-    void Accept();
+    // A connection the listener accepted: served, or refused with an error line when it would
+    // go beyond a limit.
+    void Accept(int descriptor, qint64 pid);
+    bool OpenListener(const QString& path, QString& error);
+    void Reopen();
     void Read(QLocalSocket* socket);
     void TakeLine(QLocalSocket* socket, TClient& client, const QByteArray& line);
     void Drop(QLocalSocket* socket);
@@ -75,8 +97,11 @@ private:
 
     CommandRunner fRunner;
     BusyReason fBusy;
-    QLocalServer* fServer = nullptr;
+    ControlListener fListener;
+    QTimer fReopen;
     QString fPath;
+    int fMaximumConnections = MaximumConnections;
+    int fMaximumPerProcess = MaximumConnectionsPerProcess;
     std::map<QLocalSocket*, TClient> fClients;
     std::deque<TPending> fQueue;
     bool fServing = false;

@@ -1,6 +1,7 @@
 #include "ui/pages/DeviceConfiguration.h"
 
 #include "core/GasTable.h"
+#include "core/ReferenceConditionCheck.h"
 #include "core/UserMessages.h"
 #include "ui/pages/ReferenceConditions.h"
 #include "ui/pages/SegmentRun.h"
@@ -178,6 +179,14 @@ void ApplyConfiguration(const std::optional<TDeviceInfo>& Focused, const TConfig
         ShowMessage(device.DevType == dtPump ? QStringLiteral("No fluid selected for Pump")
                                              : QStringLiteral("No fluid selected for MFC"));
         return;
+    }
+    if (device.DevType != dtPump) {
+        const QString refusal = FlowUnitRefusal(Controls.UnitName, Controls.Temperature, Controls.Pressure_BarA,
+                                                Controls.PredefinedLine == ReferenceConditionGramsLine);
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal + QStringLiteral(" Nothing was changed."));
+            return;
+        }
     }
     if (DeviceDetailsCode(Controls, device, [&Window](const QString& line) { Window.MM(line); }))
         SetDeviceByPort(device);

@@ -79,7 +79,8 @@ TConfigureValues ConfigureValuesOf(const TDeviceInfo& aDevInfo);
 
 // ButtonApplyConfigurationClick for the focused device (none: nothing happens). Refuses a
 // missing gas or fluid choice with "No fluid selected for MFC" / "No fluid selected for Pump"
-// before anything changes; otherwise copies the controls in, starts the device's worker and
+// and a controller's unit that FlowUnitRefusal refuses (with its reason and "Nothing was
+// changed.") before anything changes; otherwise copies the controls in, starts the device's worker and
 // gives it an LED the first time, colours the LED, sets the device idle and stores it. Then
 // shows it again, has the designer rebuild and the data table write a new header.
 void ApplyConfiguration(const std::optional<TDeviceInfo>& Focused, const TConfigureValues& Controls,
