@@ -1,5 +1,6 @@
 #include "devices/StopConfirmation.h"
 
+#include "core/UserMessages.h"
 #include "devices/DeviceInfo.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
@@ -71,6 +72,11 @@ void StopConfirmation::Take(const TReading& reading)
 
 void StopConfirmation::DropLeft()
 {
+    // A shut-down under way (Reset, Search, closing) names its own unconfirmed devices.
+    if (DeviceMessagesHeld()) {
+        fWatches.clear();
+        return;
+    }
     std::erase_if(fWatches, [](const auto& watch) {
         TDeviceInfo device;
         return !GetDeviceByPort(watch.first, device) || !DrivesInstrument(device) || device.ControlMode != dcmIdle;

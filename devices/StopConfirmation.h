@@ -43,8 +43,9 @@ private:
     };
     void Take(const TReading& reading);
     void Expire();
-    // Drops the watches of devices that were started again or lost their worker (a reset
-    // names its own unconfirmed devices).
+    // Drops the watches of devices that were started again or lost their worker, and every
+    // watch while a shut-down runs (a reset, a search or closing names its own unconfirmed
+    // devices, and no box may hold it up).
     void DropLeft();
 
     std::map<QString, TWatch> fWatches; // by port

@@ -170,6 +170,12 @@ TGUIF::TGUIF(QWidget* parent)
                              QDir::toNativeSeparators(fMessageFile->Path()));
     fTimerEngine.setInterval(1000);
     connect(&fTimerEngine, &QTimer::timeout, this, &TGUIF::TimerEngineFired);
+    fProgramTimer.setInterval(EngineTick::ProgramFollowMs);
+    connect(&fProgramTimer, &QTimer::timeout, this, [this] {
+        if (fTimerEngine.isActive())
+            RunReportingErrors([this] { fEngine->FollowPrograms(); });
+    });
+    fProgramTimer.start();
     WireDevicePages();
     FormCreate();
     fTimerEngine.start();
@@ -178,6 +184,7 @@ TGUIF::TGUIF(QWidget* parent)
 TGUIF::~TGUIF()
 {
     fTimerEngine.stop();
+    fProgramTimer.stop();
     fControlServer.reset();
     // The LEDs go with the window; records that still refer to one must not free it again.
     for (TDeviceInfo& device : DevicesLocal)

@@ -125,6 +125,7 @@ public:
     void SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor) override;
     void MixMakerComponentSetup() override;
     void ClearFlowSerie(TDeviceInfo& aDevice) override;
+    void HandOverToWorkers(const QStringList& ports) override;
     void WatchStop(const QStringList& ports) override;
 
     // Chart, data table and flow logs.
@@ -336,6 +337,8 @@ private:
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;
+    // Runs between ticks while the engine timer runs: program setpoints reach the workers.
+    QTimer fProgramTimer;
     std::unique_ptr<ControlCommands> fControlCommands;
     std::unique_ptr<ControlServer> fControlServer;
 

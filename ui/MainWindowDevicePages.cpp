@@ -11,6 +11,7 @@
 #include "devices/RunRecord.h"
 #include "devices/StopConfirmation.h"
 #include "ui/DeviceListView.h"
+#include "ui/EngineTick.h"
 #include "ui/ErrorReport.h"
 #include "ui/LedStrip.h"
 #include "ui/MessageLog.h"
@@ -293,6 +294,11 @@ void TGUIF::SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor)
 void TGUIF::MixMakerComponentSetup()
 {
     fDesigner->MixMakerComponentSetup();
+}
+
+void TGUIF::HandOverToWorkers(const QStringList& ports)
+{
+    fEngine->HandOver(ports);
 }
 
 void TGUIF::ClearFlowSerie(TDeviceInfo& aDevice)

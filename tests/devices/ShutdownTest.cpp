@@ -19,7 +19,6 @@ TMFCThread* ControllerWorkerOn(TDeviceInfo& device, const SimulatorHost& host)
     thread->MFC = std::make_unique<TAlicatMFC>();
     thread->MFC->SetDeviceID('A');
     thread->MFC->COM().SetPort(host.PortPath().toLatin1());
-    thread->MFC->COM().SetWindowsReadLoopTimeoutMS(10);
     thread->MFC->COM().SetReadoutTimeoutMS(1500);
     device.DevType = dtMFCA;
     device.ThreadMFC = thread;
@@ -113,6 +112,28 @@ TEST_F(ShutdownTest, ASilentControllerCannotHoldTheShutDownPastItsTimeOut)
     EXPECT_EQ(AbandonedWorkersRunning(), 1);
 
     // Once the controller answers again, the worker it left behind still drives it to zero.
+    simulator->SetFaults({});
+    EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 10000));
+    EXPECT_EQ(simulator->SetpointCounts(), 0);
+}
+
+// A controller that answers its status read but did not take the zero (it missed the command,
+// or takes no setpoint from the line) has not stopped: the shut-down names it rather than
+// counting it at rest, and its worker keeps sending the zero.
+TEST_F(ShutdownTest, AnAnswerStillShowingTheOldSetpointIsNoConfirmation)
+{
+    MessageCapture messages;
+    TMFCThread* thread = ControllerWorkerOn(DevicesLocal[0], *host);
+    thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
+    ASSERT_TRUE(ServeUntil([&] { return simulator->SetpointCounts() == 32000; }, 5000));
+    ControllerFaults deaf;
+    deaf.IgnoreSetpoints = true;
+    simulator->SetFaults(deaf);
+
+    const QString notice = TerminateThreads(window, 1);
+    EXPECT_TRUE(notice.contains(QStringLiteral("Virtual Demo (COMX)"))) << notice.toStdString();
+    EXPECT_EQ(AbandonedWorkersRunning(), 1);
+
     simulator->SetFaults({});
     EXPECT_TRUE(ServeUntil([] { return AbandonedWorkersRunning() == 0; }, 10000));
     EXPECT_EQ(simulator->SetpointCounts(), 0);

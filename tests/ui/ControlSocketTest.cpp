@@ -10,6 +10,7 @@
 #include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/StopConfirmation.h"
 #include "instruments/PumpDispense.h"
 #include "ui/control/ControlServer.h"
 #include "ui/pages/DirectControlPage.h"
@@ -250,6 +251,16 @@ TEST_F(ControlSocketTest, StopRepliesOnceTheControllerConfirmsZeroAndNamesOneTha
     EXPECT_TRUE(RunUntil([&] { return !messages.Texts().isEmpty(); }));
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts()[0].contains(named)) << messages.Texts()[0].toStdString();
+
+    // A Reset within the Stop's time names the device in its own box alone: no second box
+    // holds up the shut-down.
+    messages.Clear();
+    window->DirectControl().ButtonDirectControlStop->click();
+    window->ResetDevicesClick();
+    EXPECT_TRUE(RunUntil([&] { return !window->Stops().Waiting({port}); }));
+    ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.Texts()[0].startsWith("These devices did not confirm zero flow within 0.5 s: Prototype ("))
+        << messages.Texts()[0].toStdString();
 
     // Its worker kept at it: the controller answering again ends at zero.
     controller->SetFaults({});

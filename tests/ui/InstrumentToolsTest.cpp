@@ -45,7 +45,7 @@ const QString SafetySyringe = QStringLiteral(
 class InstrumentToolsTest : public ::testing::Test {
 protected:
     InstrumentToolsTest()
-        : fPumpTiming(SetPSD4Timing(FastPump())), fControllerTiming(SetSendASCIITimings({5, 150}))
+        : fPumpTiming(SetPSD4Timing(FastPump())), fControllerTiming(SetSendASCIITimings({150}))
     {
     }
     ~InstrumentToolsTest() override
@@ -57,7 +57,6 @@ protected:
     static TPSD4Timing FastPump()
     {
         TPSD4Timing timing;
-        timing.PollIntervalMS = 5;
         timing.ReadoutTimeoutMS = 150;
         timing.StopPollMS = 10;
         timing.WaitPollMS = 10;

@@ -1,9 +1,9 @@
 #pragma once
 // The control socket: a local socket in the user's runtime folder, readable and writable by
-// the user alone, through which scripts drive the window. It reads request lines from any
-// number of clients and serves them one at a time, in arrival order, from the window's event
-// loop, so a command never runs inside a tick or inside another command. Subscribed clients
-// get the event lines the window broadcasts.
+// the user alone, through which scripts drive the window. It reads request lines from its
+// clients (up to the connection limits below) and serves them one at a time, in arrival
+// order, from the window's event loop, so a command never runs inside a tick or inside
+// another command. Subscribed clients get the event lines the window broadcasts.
 #include "ui/control/ControlListener.h"
 #include "ui/control/ControlProtocol.h"
 
