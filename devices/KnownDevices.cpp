@@ -45,6 +45,7 @@ TDeviceInfo KnownDeviceFromEntry(const InstrumentEntry& entry)
         device.ReadPeriodMs = entry.ReadPeriodMs;
     }
     device.SegmentProgram = entry.Segments.join(QStringLiteral("\r\n"));
+    device.Alarm = entry.Alarm;
     return device;
 }
 

@@ -236,13 +236,7 @@ void TGUIF::ButtonSegmentProgramStartClick()
     ShowFocusedDevice();
 }
 
-void TGUIF::ButtonSegmentProgramStopClick()
-{
-    const QStringList ports = fDevices->SelectedPorts();
-    StopDevices(ports, *this);
-    Readings().PublishEvent(QStringLiteral("stop"), ports.join(QStringLiteral(", ")));
-    ShowFocusedDevice();
-}
+void TGUIF::ButtonSegmentProgramStopClick() { StopDevicesOn(fDevices->SelectedPorts()); }
 
 void TGUIF::RtDoubleEditDirectControlDesiredFlowValueChanged()
 {

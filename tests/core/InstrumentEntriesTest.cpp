@@ -25,6 +25,12 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
         "read_period = 250\r\n"
         "segment = 0.5 20 Ramp\r\n"
         "segment = 4 0 Step\r\n"
+        "alarm_enabled = No\r\n"
+        "alarm_action = stop_all\r\n"
+        "alarm_tolerance_fs_pct = 0\r\n"
+        "alarm_tolerance_setpoint_pct = 7.5\r\n"
+        "alarm_delay_s = 30\r\n"
+        "alarm_settling_s = 12\r\n"
         "; a pump without the optional fields\r\n"
         "[Instrument]\r\n"
         "serial = PSD4 23011002\r\n"
@@ -43,6 +49,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_EQ(controller.Baud, 115200);
     EXPECT_EQ(controller.ReadPeriodMs, 250);
     EXPECT_EQ(controller.Segments, QStringList({"0.5 20 Ramp", "4 0 Step"}));
+    EXPECT_EQ(controller.Alarm, (TAlarmSettings{false, TAlarmLimits{0, 7.5, 30, 12}, TAlarmAction::StopAll}));
     const InstrumentEntry& pump = content.Entries[1];
     EXPECT_TRUE(pump.IsPump());
     EXPECT_EQ(pump.Serial, "PSD4 23011002");
@@ -52,6 +59,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_EQ(pump.MaxFlow_ulpm, 1000);
     EXPECT_EQ(pump.MaxSpeed, 6000);
     EXPECT_TRUE(pump.Segments.isEmpty());
+    EXPECT_EQ(pump.Alarm, TAlarmSettings{});
 }
 
 TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
@@ -88,6 +96,12 @@ TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nread_period = 10\n", 5, "read_period", "not a whole number from 20 to 60000"},
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nread_period = 0.1\n", 5, "read_period", "not a whole number from 20 to 60000"},
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nread_period = 100\n", 5, "read_period", "not a field of a pump"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_enabled = maybe\n", 5, "alarm_enabled", "\"maybe\" is not yes or no"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_action = stop\n", 5, "alarm_action", "\"stop\" is not none, zero, stop_all"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_delay_s = -1\n", 5, "alarm_delay_s", "not a number of 0 or more"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_tolerance_fs_pct = 2 %\n", 5, "alarm_tolerance_fs_pct", "not a number of 0 or more"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_settling_s = inf\n", 5, "alarm_settling_s", "not a number of 0 or more"},
+        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nalarm_tolerance_setpoint_pct = 5\n", 5, "alarm_tolerance_setpoint_pct", "not a field of a pump"},
         // Two entries of one instrument, even when one names the pump's model.
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\n\n[instrument]\ntype = Pump\nserial = PSD4 23011002\nsyringe_ul = 25\n",
          8, "serial", "already that of the entry at line 1"},
@@ -174,6 +188,9 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
     pump.MaxSpeed = 5800;
     controller.Baud = 115200;
     controller.ReadPeriodMs = 40;
+    controller.Alarm = {false, {1, 0, 20, 2.5}, TAlarmAction::ZeroDevice};
+    pump.Alarm.Action = TAlarmAction::StopAll;
+    pump.Alarm.Limits.DelayS = 60;
 
     const QString text = InstrumentFileText({controller, pump});
     EXPECT_TRUE(text.startsWith(u'#'));
@@ -196,7 +213,10 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
         EXPECT_EQ(back.Baud, original.Baud);
         EXPECT_EQ(back.ReadPeriodMs, original.ReadPeriodMs);
         EXPECT_EQ(back.Segments, original.Segments);
+        EXPECT_EQ(back.Alarm, original.Alarm);
     }
+    // The defaults are not written: the example file stays short.
+    EXPECT_FALSE(InstrumentEntryText(ParseInstrumentFile(QString::fromUtf8(ValidController)).Entries.at(0)).contains("alarm"));
 }
 
 TEST(SerialNumbers, MatchOnlyAsWholeNumbers)
