@@ -1,53 +1,33 @@
-// Cost of one serial exchange with the controller simulator on a pseudo-terminal, above the
-// floor the poll loop sets by design (one poll interval per "Waiting for data or timeout").
-#include "core/DiagnosticLog.h"
+// Cost of one serial exchange with the controller simulator on a pseudo-terminal, which
+// answers at once: the transport's own share of an exchange, with the port held open and
+// with it opened for the exchange alone.
 #include "instruments/SerialPort.h"
 #include "tools/ControllerSimulator.h"
 
-#include <QElapsedTimer>
 #include <QLockFile>
-#include <atomic>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
-std::atomic<int> gPolls{0};
-
-void CountPolls(const QString& category, const QString& line)
-{
-    if (category == QLatin1String(LogCategory::SerialPort) && line == QLatin1String("Waiting for data or timeout"))
-        ++gPolls;
-}
-
-// Time of a waiting exchange minus the poll sleeps it had to make.
+// Arg 1: the port held open, as a worker holds it; 0: opened and closed for each exchange.
 void BM_Send2Exchange(benchmark::State& state)
 {
-    const auto pollMS = std::uint32_t(state.range(0));
     SimulatorHost host(std::make_shared<ControllerSimulator>());
     TSerialPort port;
     port.SetPort(host.PortPath().toLocal8Bit());
     port.SetBaudRate(19200);
-    port.SetWindowsReadLoopTimeoutMS(pollMS);
-    const DiagnosticSink previous = SetDiagnosticSink(CountPolls);
-    gPolls = 0;
-    double overheadMS = 0;
+    std::optional<PortHold> hold;
+    if (state.range(0) == 1)
+        hold.emplace(port);
     for (auto _ : state) {
-        const int pollsBefore = gPolls;
         TSerialResponse result;
-        QElapsedTimer timer;
-        timer.start();
         port.Send2(QByteArray("A\r"), true, result);
-        const double elapsedMS = timer.nsecsElapsed() / 1e6;
         if (!result.Status.isEmpty())
             state.SkipWithError(qPrintable(result.Status));
-        overheadMS += elapsedMS - double(gPolls - pollsBefore) * pollMS;
     }
-    SetDiagnosticSink(previous);
-    state.counters["overhead_ms"] = overheadMS / double(state.iterations());
-    state.counters["polls"] = double(gPolls) / double(state.iterations());
 }
-// Polls of 20 ms and more: below that the 20 ms end-of-reply gap, not the poll, sets the pace.
-BENCHMARK(BM_Send2Exchange)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Send2Exchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Open, set up, write and close without waiting: the fixed part of every exchange.
 void BM_Send2WithoutReply(benchmark::State& state)

@@ -1,8 +1,9 @@
 // A long run of the main window in accelerated time: four controllers and a pump in segment
 // mode, one engine tick per simulated second, on the settable clock. The workers are stand-ins
 // that are never started: each simulated second their exchange records are filled as a worker
-// would fill them (a reading following the setpoint, the pump applying its dose), so the run
-// measures the window and not the instruments. Flow logs are handed to a writer that only
+// would fill them (a reading following the setpoint, the pump applying its dose) and their
+// readings published on the reading stream, so the run measures the window and not the
+// instruments. Every device follows its program, so the alarm monitor should raise nothing. Flow logs are handed to a writer that only
 // counts the bytes, so the run measures the window and not the disk.
 //
 // TESSALY_SOAK_DAYS sets the simulated length (default 1 day; 7 for the full week).
@@ -10,11 +11,13 @@
 // Reported: the tick's own work (its pauses skipped) over the first and the last simulated
 // hour, as elapsed time and as the CPU time of the window's thread (which a busy machine does
 // not inflate); the cost of a message-log line and of a data row at the start and at the end; a
-// chart redraw at the end; the process memory before and after.
+// chart redraw at the end; the process memory before and after; the readings the alarm monitor
+// judged and the alarms it raised.
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/GasTable.h"
 #include "core/UserMessages.h"
+#include "devices/AlarmMonitor.h"
 #include "devices/DeviceInfo.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
@@ -182,6 +185,16 @@ public:
         }
         window->TimeOrigin = start;
         window->SetDataTableHeaderDue();
+        QObject::connect(&Readings(), &ReadingStream::Published, window.get(), [this](const TReading& reading) {
+            fReadings += reading.Event.isEmpty();
+        });
+        QObject::connect(&window->Alarms(), &AlarmMonitor::AlarmChanged, window.get(),
+                         [this](const TAlarm& alarm, const QString& change) {
+                             if (change != QStringLiteral("raised"))
+                                 return;
+                             if (++fAlarms <= 5)
+                                 std::printf("alarm: %s\n", alarm.Text.toLocal8Bit().constData());
+                         });
     }
 
     ~Soak()
@@ -207,8 +220,20 @@ public:
             in.DeviceStatus.DataTime = now;
             in.DeviceStatus.FlowRate_mass = setpoint * 640 + double((fTicks * 7 + i * 13) % 11) - 5;
             in.DeviceStatus.MaxFlowgpm = 0.1 * double(i + 1);
+            TReading reading;
+            reading.Port = DevicesLocal[i].COMPort;
+            reading.Asked_pct = setpoint;
+            reading.Setpoint_pct = setpoint;
+            reading.Flow_pct = in.DeviceStatus.FlowRate_mass / 640;
+            Readings().Publish(std::move(reading));
         }
         fPump->GUIIn.Setpoint = fPump->GUIOut.Setpoint;
+        TReading pump;
+        pump.Port = DevicesLocal[Controllers].COMPort;
+        pump.Pump = true;
+        pump.Setpoint_pct = fPump->GUIOut.Setpoint * 100;
+        pump.PumpStatus = fPump->GUIOut.Setpoint > 0 ? QStringLiteral("Busy, No error") : QStringLiteral("Ready, No error");
+        Readings().Publish(std::move(pump));
         const double cpuBefore = ThreadCpuMicroseconds();
         const Clock::time_point before = Clock::now();
         window->Engine().TimerEngineTimer();
@@ -249,6 +274,8 @@ public:
     std::unique_ptr<TGUIF> window;
     std::atomic<long long> fSaves{0};
     std::atomic<long long> fSavedBytes{0};
+    long long fReadings = 0; // handed to the alarm monitor
+    long long fAlarms = 0;   // raised
 
 private:
     QTemporaryDir fFolder;
@@ -279,6 +306,7 @@ void BM_Soak(benchmark::State& state)
                 lastCpu.push_back(tick.CpuUs);
             }
         }
+        QCoreApplication::processEvents(); // the last readings, to the alarm monitor
         const auto [lineEnd, rowEnd] = soak.AppendCosts();
         const double redraw = soak.RedrawMs();
         const double memoryAfter = ResidentMB();
@@ -305,15 +333,19 @@ void BM_Soak(benchmark::State& state)
         state.counters["rss_after_MB"] = memoryAfter;
         state.counters["data_rows"] = double(soak.window->MemoData().LineCount());
         state.counters["log_saves"] = double(soak.fSaves);
+        state.counters["readings_judged"] = double(soak.fReadings);
+        state.counters["alarms_raised"] = double(soak.fAlarms);
         std::printf("soak %.2f days: tick first hour mean %.0f us (p99 %.0f, max %.0f); last hour mean %.0f us "
                     "(p99 %.0f, max %.0f)\n"
                     "  tick CPU first hour mean %.0f us (p99 %.0f, max %.0f); last hour mean %.0f us (p99 %.0f, max %.0f)\n"
                     "  log line %.1f us -> %.1f us; data row %.1f us -> %.1f us; chart redraw %.1f ms; "
-                    "rss %.0f MB -> %.0f MB; %lld data lines; %lld log saves\n",
+                    "rss %.0f MB -> %.0f MB; %lld data lines; %lld log saves\n"
+                    "  %lld readings judged, %lld alarms raised\n",
                     double(seconds) / 86400, start.Mean, start.P99, start.Max, end.Mean, end.P99, end.Max, startCpu.Mean,
                     startCpu.P99, startCpu.Max, endCpu.Mean, endCpu.P99, endCpu.Max, lineStart,
                     lineEnd, rowStart, rowEnd, redraw, memoryBefore, memoryAfter,
-                    static_cast<long long>(soak.window->MemoData().LineCount()), static_cast<long long>(soak.fSaves));
+                    static_cast<long long>(soak.window->MemoData().LineCount()), static_cast<long long>(soak.fSaves),
+                    soak.fReadings, soak.fAlarms);
     }
 }
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);

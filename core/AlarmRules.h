@@ -25,6 +25,8 @@ struct TAlarmLimits {
     {
         return TolerancePctOfFullScale + TolerancePctOfSetpoint / 100 * std::abs(setpointPct);
     }
+
+    bool operator==(const TAlarmLimits&) const = default;
 };
 
 struct TFlowSample {

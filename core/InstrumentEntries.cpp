@@ -41,7 +41,25 @@ constexpr FieldRule Fields[] = {
     {"colour", Applies::Any},          {"full_scale_sccm", Applies::Controller}, {"syringe_ul", Applies::Pump},
     {"fluid_temperature_c", Applies::Pump}, {"max_flow_ulpm", Applies::Pump}, {"segment", Applies::Any},
     {"baud", Applies::Controller},     {"max_speed", Applies::Pump},
+    {"alarm_enabled", Applies::Any},   {"alarm_action", Applies::Any},   {"alarm_delay_s", Applies::Any},
+    {"alarm_tolerance_fs_pct", Applies::Controller}, {"alarm_tolerance_setpoint_pct", Applies::Controller},
+    {"alarm_settling_s", Applies::Controller},
 };
+
+// The alarm limits as fields: any number of 0 or more, written only when not the default.
+struct AlarmNumberField {
+    const char* name;
+    double TAlarmLimits::*member;
+};
+
+constexpr AlarmNumberField AlarmNumbers[] = {
+    {"alarm_tolerance_fs_pct", &TAlarmLimits::TolerancePctOfFullScale},
+    {"alarm_tolerance_setpoint_pct", &TAlarmLimits::TolerancePctOfSetpoint},
+    {"alarm_delay_s", &TAlarmLimits::DelayS},
+    {"alarm_settling_s", &TAlarmLimits::SettlingS},
+};
+
+enum class NumberRange : std::uint8_t { Positive, NotNegative, Any };
 
 const FieldRule* FindField(const QString& name)
 {
@@ -65,6 +83,20 @@ QString KindList()
     for (InstrumentKind kind : Kinds)
         names << InstrumentKindName(kind);
     return names.join(QStringLiteral(", "));
+}
+
+QString AlarmActionList()
+{
+    QStringList names;
+    for (TAlarmAction action : AllAlarmActions)
+        names << AlarmActionName(action);
+    return names.join(QStringLiteral(", "));
+}
+
+bool Applicable(const char* name, Applies own)
+{
+    const Applies applies = FindField(QString::fromLatin1(name))->applies;
+    return applies == Applies::Any || applies == own;
 }
 
 std::optional<InstrumentKind> KindFromText(const QString& text)
@@ -161,14 +193,15 @@ public:
                 Error(field->line, field.key(), QStringLiteral("not a field of a %1 (%2)").arg(entry.IsPump() ? QStringLiteral("pump") : QStringLiteral("controller"), InstrumentKindName(entry.Kind)));
         }
         if (entry.IsPump()) {
-            ReadNumber(QStringLiteral("syringe_ul"), true, false, entry.Syringe_ul);
-            ReadNumber(QStringLiteral("fluid_temperature_c"), false, true, entry.FluidTemperatureC);
-            ReadNumber(QStringLiteral("max_flow_ulpm"), false, false, entry.MaxFlow_ulpm);
+            ReadNumber(QStringLiteral("syringe_ul"), true, NumberRange::Positive, entry.Syringe_ul);
+            ReadNumber(QStringLiteral("fluid_temperature_c"), false, NumberRange::Any, entry.FluidTemperatureC);
+            ReadNumber(QStringLiteral("max_flow_ulpm"), false, NumberRange::Positive, entry.MaxFlow_ulpm);
             ReadWhole(QStringLiteral("max_speed"), {}, entry.MaxSpeed);
         } else {
-            ReadNumber(QStringLiteral("full_scale_sccm"), true, false, entry.FullScale_sccm);
+            ReadNumber(QStringLiteral("full_scale_sccm"), true, NumberRange::Positive, entry.FullScale_sccm);
             ReadWhole(QStringLiteral("baud"), {std::begin(ControllerBauds), std::end(ControllerBauds)}, entry.Baud);
         }
+        ReadAlarm(own, entry.Alarm);
         // A faulty line of the section, found as it was read or here, leaves it without an entry.
         if (fFaults != 0)
             return std::nullopt;
@@ -196,19 +229,45 @@ private:
         return field;
     }
 
-    // A positive number (any finite one when mayBeNegative); required ones must be there.
-    void ReadNumber(const QString& key, bool required, bool mayBeNegative, double& value)
+    // A finite number in range; required ones must be there.
+    void ReadNumber(const QString& key, bool required, NumberRange range, double& value)
     {
         const FieldLine* field = required ? Required(key) : Optional(key);
         if (!field)
             return;
         bool read = false;
         const double number = field->value.toDouble(&read); // always with a point, whatever the locale
-        if (!read || !std::isfinite(number) || (!mayBeNegative && number <= 0)) {
-            Error(field->line, key, QStringLiteral("\"%1\" is not a %2number").arg(field->value, mayBeNegative ? QString() : QStringLiteral("positive ")));
+        const bool inRange = range == NumberRange::Any || number > 0 || (range == NumberRange::NotNegative && number == 0);
+        if (!read || !std::isfinite(number) || !inRange) {
+            const QString kind = range == NumberRange::Positive      ? QStringLiteral("a positive number")
+                                 : range == NumberRange::NotNegative ? QStringLiteral("a number of 0 or more")
+                                                                     : QStringLiteral("a number");
+            Error(field->line, key, QStringLiteral("\"%1\" is not %2").arg(field->value, kind));
             return;
         }
         value = number;
+    }
+
+    // The alarm fields that apply to the instrument's kind (the others were refused above).
+    void ReadAlarm(Applies own, TAlarmSettings& alarm)
+    {
+        if (const FieldLine* enabled = Optional(QStringLiteral("alarm_enabled"))) {
+            if (enabled->value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+                alarm.Enabled = true;
+            else if (enabled->value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
+                alarm.Enabled = false;
+            else
+                Error(enabled->line, QStringLiteral("alarm_enabled"), QStringLiteral("\"%1\" is not yes or no").arg(enabled->value));
+        }
+        if (const FieldLine* action = Optional(QStringLiteral("alarm_action"))) {
+            if (const std::optional<TAlarmAction> named = AlarmActionFromName(action->value))
+                alarm.Action = *named;
+            else
+                Error(action->line, QStringLiteral("alarm_action"), QStringLiteral("\"%1\" is not %2").arg(action->value, AlarmActionList()));
+        }
+        for (const AlarmNumberField& number : AlarmNumbers)
+            if (Applicable(number.name, own))
+                ReadNumber(QString::fromLatin1(number.name), false, NumberRange::NotNegative, alarm.Limits.*number.member);
     }
 
     // An optional whole number: one of allowed, or (allowed empty) a fill speed code from the
@@ -354,6 +413,15 @@ QString InstrumentEntryText(const InstrumentEntry& entry)
         if (entry.Baud != 0)
             field("baud", QString::number(entry.Baud));
     }
+    const TAlarmSettings defaults;
+    if (!entry.Alarm.Enabled)
+        field("alarm_enabled", QStringLiteral("no"));
+    if (entry.Alarm.Action != defaults.Action)
+        field("alarm_action", AlarmActionName(entry.Alarm.Action));
+    for (const AlarmNumberField& number : AlarmNumbers)
+        if (Applicable(number.name, entry.IsPump() ? Applies::Pump : Applies::Controller)
+            && entry.Alarm.Limits.*number.member != defaults.Limits.*number.member)
+            field(number.name, NumberText(entry.Alarm.Limits.*number.member));
     for (const QString& segment : entry.Segments)
         field("segment", segment);
     return text;
@@ -385,6 +453,19 @@ QString InstrumentFileText(const std::vector<InstrumentEntry>& entries)
         "#                        pump takes; dispensing programs stay at or below it\n"
         "#   segment              optional, one line per point of the device's segment program\n"
         "#                        (minutes, percent of full scale, Step or Ramp)\n"
+        "#   alarm_enabled        optional (yes): yes or no, whether the instrument's alarms are\n"
+        "#                        watched\n"
+        "#   alarm_action         optional (none): what is done once when one of its alarms is\n"
+        "#                        raised: none, zero (this device to zero) or stop_all (every\n"
+        "#                        device to zero)\n"
+        "#   alarm_tolerance_fs_pct, alarm_tolerance_setpoint_pct\n"
+        "#                        controllers, optional (2 and 5): the flow deviates when it is\n"
+        "#                        further from the setpoint than these shares of full scale and\n"
+        "#                        of the setpoint together\n"
+        "#   alarm_delay_s        optional (10): how long a deviation lasts before its alarm (for\n"
+        "#                        a pump: how long it may be idle while it should dose)\n"
+        "#   alarm_settling_s     controllers, optional (5): after a step of the setpoint,\n"
+        "#                        deviations count only from this time on\n"
         "#\n"
         "# Numbers are written with a point. Lines that start with # or ; are comments.\n");
     for (const InstrumentEntry& entry : entries)

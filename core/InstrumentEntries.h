@@ -17,6 +17,13 @@
 //   max_flow_ulpm = 1000      pumps, optional (1000): full-scale dose rate in µl/min
 //   max_speed = 5800          pumps, optional (6000): the highest plunger speed V it takes
 //   segment = 0.5 20 Ramp     optional, once per line of the device's segment program
+//   alarm_enabled = yes       optional (yes): whether the instrument's alarms are watched
+//   alarm_action = none       optional (none): none, zero or stop_all when an alarm is raised
+//   alarm_delay_s = 10        optional (10): how long a deviation (or a pump's idleness) lasts
+//   alarm_tolerance_fs_pct = 2, alarm_tolerance_setpoint_pct = 5, alarm_settling_s = 5
+//                             controllers, optional: the flow deviation rule's limits
+#include "core/AlarmSettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -42,6 +49,7 @@ struct InstrumentEntry {
     int Baud = 0;           // controllers: the line rate; 0 = the rate the device search found
     int MaxSpeed = DefaultPumpMaxSpeed; // pumps: the highest speed code a program may use
     QStringList Segments; // the segment program, one line each
+    TAlarmSettings Alarm;
 
     bool IsPump() const { return Kind == InstrumentKind::Pump; }
 };

@@ -1,5 +1,6 @@
 #include "devices/AlarmMonitor.h"
 
+#include "core/Clock.h"
 #include "instruments/ControllerStatusCodes.h"
 
 #include <QLocale>
@@ -92,9 +93,19 @@ void AlarmMonitor::Follow(std::optional<std::size_t>& slot, const TReading& read
         Raise(slot, reading, kind, severe, text);
 }
 
-AlarmMonitor::TWatch& AlarmMonitor::WatchOf(const QString& port)
+AlarmMonitor::TWatch* AlarmMonitor::Watched(const TReading& reading)
 {
-    return fWatches.try_emplace(port, TWatch{FlowDeviationRule(fLimits), {}, {}, {}, {}}).first->second;
+    TWatch& watch = fWatches.try_emplace(reading.Port, reading.Alarm).first->second;
+    if (watch.Settings.Limits != reading.Alarm.Limits) {
+        watch.Deviation = FlowDeviationRule(reading.Alarm.Limits);
+        watch.IdleWhileDosingSince.reset();
+    }
+    watch.Settings = reading.Alarm;
+    if (watch.Settings.Enabled)
+        return &watch;
+    for (std::optional<std::size_t>* slot : {&watch.DeviationAlarm, &watch.ConditionAlarm, &watch.CommunicationAlarm})
+        Clear(*slot, reading.Time);
+    return nullptr;
 }
 
 void AlarmMonitor::Evaluate(const TReading& reading)
@@ -102,12 +113,16 @@ void AlarmMonitor::Evaluate(const TReading& reading)
     if (reading.Port.isEmpty())
         return;
     if (reading.Event == CommunicationEvent) {
-        Communication(WatchOf(reading.Port), reading);
+        if (TWatch* watch = Watched(reading))
+            Communication(*watch, reading);
         return;
     }
     if (!reading.Event.isEmpty() || reading.Demo)
         return;
-    TWatch& watch = WatchOf(reading.Port);
+    TWatch* watched = Watched(reading);
+    if (!watched)
+        return;
+    TWatch& watch = *watched;
     const double timeS = double(reading.Time.toMSecsSinceEpoch()) / 1000;
     // A reading is an answer: the instrument is there.
     Follow(watch.CommunicationAlarm, reading, QStringLiteral("communication"), true, QString());
@@ -148,6 +163,7 @@ void AlarmMonitor::Raise(std::optional<std::size_t>& slot, const TReading& readi
     alarm.Severe = severe;
     alarm.Text = text;
     alarm.Raised = reading.Time;
+    alarm.Action = reading.Alarm.Action;
     slot = fAlarms.size();
     fAlarms.push_back(alarm);
     emit AlarmChanged(alarm, QStringLiteral("raised"));
@@ -168,7 +184,7 @@ bool AlarmMonitor::Acknowledge(int id)
     if (id < 1 || id > int(fAlarms.size()) || fAlarms[std::size_t(id - 1)].Acknowledged.isValid())
         return false;
     TAlarm& alarm = fAlarms[std::size_t(id - 1)];
-    alarm.Acknowledged = QDateTime::currentDateTime();
+    alarm.Acknowledged = ClockNow();
     emit AlarmChanged(alarm, QStringLiteral("acknowledged"));
     return true;
 }

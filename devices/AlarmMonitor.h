@@ -6,7 +6,9 @@
 // alarm) or a pump that is not busy for the rule's delay while it should dose (a warning), and
 // a lost instrument (an alarm, from the worker's communication events). Each alarm is
 // raised once, cleared when its cause goes, and stays listed until the operator acknowledges
-// it; the window shows what the signal tells.
+// it; the window shows what the signal tells. Every reading carries its device's alarm
+// settings: a device whose alarms are off is not watched, and a change of its limits starts
+// its rule over.
 #include "core/AlarmRules.h"
 #include "devices/ReadingStream.h"
 
@@ -26,6 +28,7 @@ struct TAlarm {
     QDateTime Raised;
     QDateTime Cleared;      // invalid while the cause lasts
     QDateTime Acknowledged; // invalid until the operator acknowledges it
+    TAlarmAction Action = TAlarmAction::None; // the device's action when it was raised
 
     bool Active() const { return !Cleared.isValid(); }
     // Neither active nor waiting for the operator.
@@ -38,8 +41,6 @@ public:
     explicit AlarmMonitor(QObject* parent = nullptr);
 
     void Follow(const ReadingStream& stream);
-    // The deviation limits of the devices it has not yet seen a reading of.
-    void SetLimits(const TAlarmLimits& limits) { fLimits = limits; }
     // One reading (events pass by).
     void Evaluate(const TReading& reading);
 
@@ -58,14 +59,18 @@ signals:
 
 private:
     struct TWatch {
+        explicit TWatch(const TAlarmSettings& settings) : Settings(settings), Deviation(settings.Limits) {}
+
+        TAlarmSettings Settings;
         FlowDeviationRule Deviation;
         std::optional<std::size_t> DeviationAlarm; // index into fAlarms
         std::optional<std::size_t> ConditionAlarm;
         std::optional<std::size_t> CommunicationAlarm;
         std::optional<double> IdleWhileDosingSince; // seconds
     };
-    // The port's watch, made with the limits when it is new.
-    TWatch& WatchOf(const QString& port);
+    // The reading's port's watch under the settings the reading carries; none while the
+    // device's alarms are off (those it had are cleared).
+    TWatch* Watched(const TReading& reading);
     void Communication(TWatch& watch, const TReading& event);
     void Follow(std::optional<std::size_t>& slot, const TReading& reading, const QString& kind, bool severe,
                 const QString& text);
@@ -76,7 +81,6 @@ private:
     static QString Condition(const TReading& reading, bool unjudgeable, bool& severe);
     QString PumpCondition(TWatch& watch, const TReading& reading, double timeS, bool& severe) const;
 
-    TAlarmLimits fLimits;
     std::map<QString, TWatch> fWatches;
     std::vector<TAlarm> fAlarms;
 };

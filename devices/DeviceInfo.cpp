@@ -214,3 +214,13 @@ QString DeviceInstrumentName(tDeviceType type)
 {
     return type < std::size(DeviceTypeTexts) ? QString::fromLatin1(DeviceTypeTexts[type].instrumentName) : QString();
 }
+
+QString ControlModeName(tDeviceControlMode mode)
+{
+    switch (mode) {
+    case dcmSegment: return QStringLiteral("segment");
+    case dcmDirect: return QStringLiteral("direct");
+    case dcmIdle: return QStringLiteral("idle");
+    }
+    return {};
+}

@@ -3,6 +3,7 @@
 // window takes a copy of a record by its COM port, changes the copy and writes it back
 // whole; only the engine tick, the worker start-up and the shut-down work on the list in
 // place. Everything here belongs to the window's thread: workers never touch it.
+#include "core/AlarmSettings.h"
 #include "core/ColorNames.h"
 #include "core/GasFlowUnitConversions.h"
 #include "core/InstrumentEntries.h"
@@ -72,6 +73,7 @@ struct TDeviceInfo {
     tDeviceControlMode ControlMode = dcmSegment;
     QString SegmentProgram;
     TSegProgTermination SegmentProgramTermination = tspttKeep;
+    TAlarmSettings Alarm; // from the instrument file, changed for the run on the configuration page
     double FlowStartTime = 0; // days since 1899-12-30, local time: shown and logged
     qint64 FlowStartSteadyMs = 0; // the same moment on the steady clock, for elapsed times
     QString Errors;
@@ -142,3 +144,6 @@ void SortDevicesLocalArray();
 QString DeviceTypeName(tDeviceType type);
 // "Blendor", "Dampor" or "Simulated"; empty for a value outside the type.
 QString DeviceInstrumentName(tDeviceType type);
+// "segment", "direct" or "idle": the mode as readings and the control socket name it; empty
+// for a value outside the type.
+QString ControlModeName(tDeviceControlMode mode);

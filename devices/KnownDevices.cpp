@@ -44,6 +44,7 @@ TDeviceInfo KnownDeviceFromEntry(const InstrumentEntry& entry)
         device.Baud = entry.Baud;
     }
     device.SegmentProgram = entry.Segments.join(QStringLiteral("\r\n"));
+    device.Alarm = entry.Alarm;
     return device;
 }
 

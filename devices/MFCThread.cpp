@@ -10,8 +10,10 @@
 #include "devices/ReadingStream.h"
 #include "instruments/ControllerProfile.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <cmath>
+#include <optional>
 
 namespace {
 const DiagnosticLogger& Log()
@@ -58,6 +60,10 @@ TMFCThread::~TMFCThread()
 
 void TMFCThread::run()
 {
+    // The port stays open for the worker's life and is closed on this thread when it ends.
+    std::optional<PortHold> hold;
+    if (!Simulated && MFC)
+        hold.emplace(MFC->COM());
     if (!Simulated && MFC) {
         if (!MFC->Initialize(TAlicatInitialize::TAIBlendorDampor) && !MFC->InitializeAnswered()) {
             // Seven unanswered commands: the controller is not there; it is initialised again
@@ -78,7 +84,12 @@ void TMFCThread::run()
             if (stopping)
                 ThreadOut.IsTerminated = true;
         } else {
-            ControllerCycle(stopping);
+            // The read period runs from the start of one read to the next; a failed exchange is
+            // followed by a pause of its own, so a held or silent port is not hammered.
+            const QDeadlineTimer nextRead(ReadPeriodMs);
+            const bool read = ControllerCycle(stopping);
+            if (!ThreadOut.IsTerminated)
+                WaitForWake(read ? int(nextRead.remainingTime()) : int(FailurePauseMs));
         }
         if (stopping && IsEnding())
             ThreadOut.IsTerminated = true;
@@ -89,7 +100,7 @@ void TMFCThread::run()
 void TMFCThread::SimulatedCycle()
 {
     Log().Send(Name + QStringLiteral(" Simulated "));
-    msleep(500 + QRandomGenerator::global()->bounded(500));
+    WaitForWake(500 + QRandomGenerator::global()->bounded(500));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
     ThreadOut.DeviceStatus.FlowKnown = true;
@@ -98,12 +109,10 @@ void TMFCThread::SimulatedCycle()
     PublishReading(std::move(demo));
 }
 
-void TMFCThread::ControllerCycle(bool stopping)
+bool TMFCThread::ControllerCycle(bool stopping)
 {
-    if (fOtherInstrument) {
-        OtherInstrumentCycle();
-        return;
-    }
+    if (fOtherInstrument)
+        return OtherInstrumentCycle();
     TAlicatData reading;
     bool read = false;
     {
@@ -118,6 +127,10 @@ void TMFCThread::ControllerCycle(bool stopping)
         }
         MFC->ChangeGas(ThreadIn.DeviceStatus);
         ReportProfile();
+        // A setpoint the window changed goes out before the read, not after it.
+        const double desired = TAlicatMFC::SetpointCounts(ThreadIn.DeviceStatus.Setpoint_pct);
+        if (!stopping && !fCommunication.IsLost() && desired != fLastSentCounts)
+            SendSetpoint(desired);
         read = MFC->ReadStatus(reading);
         if (!read)
             Log().Send(Name + QStringLiteral(" ReadStatus failed"));
@@ -132,8 +145,7 @@ void TMFCThread::ControllerCycle(bool stopping)
         LogCommunication(fCommunication.Failed(kind, status));
     }
     ThreadOut.Communication = fCommunication.Report();
-    if (!read)
-        msleep(FailurePauseMs);
+    return read;
 }
 
 void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, CommunicationState::Change change)
@@ -181,8 +193,13 @@ void TMFCThread::FollowSetpoint(const TAlicatData& reading)
         Log().Send(Name + QStringLiteral(" Setpoint data upto date"));
         return;
     }
+    SendSetpoint(desired);
+}
+
+void TMFCThread::SendSetpoint(double desiredCounts)
+{
     if (MFC->ApplySetpoint_pct(ThreadIn.DeviceStatus) || !MFC->SetpointRefusal.isEmpty())
-        fLastSentCounts = desired;
+        fLastSentCounts = desiredCounts;
     ReportSetpoint();
 }
 
@@ -250,8 +267,11 @@ void TMFCThread::ReportSetpoint()
     if (MFC->SetpointRefusal == fSetpointRefusal)
         return;
     fSetpointRefusal = MFC->SetpointRefusal;
-    if (!fSetpointRefusal.isEmpty())
+    // Once per change: a controller that keeps refusing gets the setpoint again at every read.
+    if (!fSetpointRefusal.isEmpty()) {
+        Log().Send(Name + QStringLiteral(" Setpoint not taken: ") + fSetpointRefusal);
         ThreadOut.Report.Notices << QStringLiteral("setpoint not taken: ") + fSetpointRefusal;
+    }
     UpdateCondition();
 }
 
@@ -312,8 +332,7 @@ bool TMFCThread::IdentifiesAsDevice()
     QString status;
     QString reply;
     // No answer: nothing is there to set up; the next cycle counts the failure.
-    if (!SendASCII(QString::fromLocal8Bit(MFC->COM().Port()), MFC->COM().BaudRate(), true,
-                   QString(MFC->DeviceID()) + QStringLiteral("??M*"), status, reply))
+    if (!SendASCII(MFC->COM(), true, QString(MFC->DeviceID()) + QStringLiteral("??M*"), status, reply))
         return false;
     const QString found = SerialNumberOf(ParseManufacturerInfo(reply).Serial);
     const bool same = !found.isEmpty() && found == SerialNumberOf(Serial);
@@ -333,11 +352,10 @@ bool TMFCThread::IdentifiesAsDevice()
     return false;
 }
 
-void TMFCThread::OtherInstrumentCycle()
+bool TMFCThread::OtherInstrumentCycle()
 {
     Reinitialise(QStringLiteral("serial number ") + SerialNumberOf(Serial) + QStringLiteral(" answers again"));
-    if (fOtherInstrument)
-        msleep(FailurePauseMs);
+    return !fOtherInstrument;
 }
 
 void TMFCThread::LogCommunication(CommunicationState::Change change)

@@ -39,13 +39,19 @@ public:
     QString Serial;
     std::unique_ptr<TAlicatMFC> MFC;
     bool Simulated = false;
+    // How often the controller is read (ms), from the start of one read to the next; a new
+    // setpoint does not wait for it.
+    int ReadPeriodMs = DefaultReadPeriodMs;
+    static constexpr int DefaultReadPeriodMs = 100;
 
 protected:
     void run() override;
 
 private:
     void SimulatedCycle();
-    void ControllerCycle(bool stopping);
+    // One read of the controller, with what the window wants sent first; false when it failed
+    // (the worker then pauses before the next).
+    bool ControllerCycle(bool stopping);
     void ReportInitialization();
     void ReportProfile();
     // The row and the message log follow the status codes and a setpoint not taken.
@@ -55,6 +61,7 @@ private:
     // Sends the wanted setpoint when the controller's differs, or, while its setpoint does
     // not read back, when the wanted one changed.
     void FollowSetpoint(const TAlicatData& reading);
+    void SendSetpoint(double desiredCounts);
 
     QString fProfileNotice; // the last profile notice handed over
     QStringList fReportedSteps; // initialisation lines already in the message log
@@ -71,7 +78,7 @@ private:
     bool IdentifiesAsDevice();
     // While another instrument answers: only the identification is asked, until the
     // controller answers again and is set up.
-    void OtherInstrumentCycle();
+    bool OtherInstrumentCycle();
     // The reason to initialise again when the reading's gas label is not the selected gas's.
     QString GasMismatch(const TAlicatData& reading);
     void LogCommunication(CommunicationState::Change change);

@@ -7,6 +7,8 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -32,6 +34,10 @@ TPSD4Thread::~TPSD4Thread()
 
 void TPSD4Thread::run()
 {
+    // The port stays open for the worker's life and is closed on this thread when it ends.
+    std::optional<PortHold> hold;
+    if (TSerialPort* transport = Pump->Transport())
+        hold.emplace(*transport);
     fApplied = Pump->LastCommand;
     QDeadlineTimer pollDue(StatusPollMs);
     while (!ThreadOut.IsTerminated) {
@@ -46,7 +52,7 @@ void TPSD4Thread::run()
                 // A pump that does not answer or never connected refuses every command at
                 // once; pause so the worker does not spin against the window's thread.
                 if (fResend)
-                    msleep(IdlePauseMs);
+                    WaitForWake(IdlePauseMs);
                 pollDue.setRemainingTime(StatusPollMs);
             } else if (pollDue.hasExpired()) {
                 // After a failed query the next one follows the pause, so a lost port counts
@@ -54,9 +60,11 @@ void TPSD4Thread::run()
                 if (PollStatus())
                     pollDue.setRemainingTime(StatusPollMs);
                 else
-                    msleep(IdlePauseMs);
+                    WaitForWake(IdlePauseMs);
             } else {
-                msleep(IdlePauseMs);
+                // Until the next status query is due, or at once when the window wants a new
+                // program or a stop.
+                WaitForWake(int(std::min<qint64>(IdlePauseMs, pollDue.remainingTime())));
             }
             ReportPumpError();
         }

@@ -7,19 +7,6 @@
 
 namespace {
 
-QString ModeName(tDeviceControlMode mode)
-{
-    switch (mode) {
-    case dcmSegment:
-        return QStringLiteral("segment");
-    case dcmDirect:
-        return QStringLiteral("direct");
-    case dcmIdle:
-        return QStringLiteral("idle");
-    }
-    return {};
-}
-
 // The device list's part of the reading: who the device is and what the operator asked of it.
 void CompleteFromDevice(TReading& reading)
 {
@@ -30,9 +17,10 @@ void CompleteFromDevice(TReading& reading)
     reading.Name = device.NameRole;
     reading.Type = DeviceTypeName(device.DevType);
     reading.Pump = device.DevType == dtPump;
+    reading.Alarm = device.Alarm;
     if (!reading.Event.isEmpty())
         return;
-    reading.Mode = ModeName(device.ControlMode);
+    reading.Mode = ControlModeName(device.ControlMode);
     reading.UserUnit = device.FlowUnitUser.Name;
     if (reading.Pump || std::isnan(reading.Flow_gpm))
         return;

@@ -61,6 +61,8 @@ struct TReading {
     double Asked_pct = NoValue;
     // A demo device's made-up reading: no instrument behind it to watch.
     bool Demo = false;
+    // How the device's alarms are set for the run (readings and its events).
+    TAlarmSettings Alarm;
 };
 
 // The event a worker publishes when the communication with its instrument is lost (its note

@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +20,7 @@ void AbandonWorker(std::unique_ptr<WorkerThread> worker)
     if (!worker)
         return;
     worker->fAbandoned = true;
+    worker->Wake();
     worker->setParent(nullptr);
     gAbandoned.push_back(std::move(worker));
 }
@@ -36,9 +40,26 @@ QStringList AbandonedWorkerPorts()
     return ports;
 }
 
+void WorkerThread::Wake()
+{
+    {
+        std::lock_guard lock(fWakeMutex);
+        fWoken = true;
+    }
+    fWakeCondition.notify_all();
+}
+
+bool WorkerThread::WaitForWake(int ms)
+{
+    std::unique_lock lock(fWakeMutex);
+    fWakeCondition.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return fWoken; });
+    return std::exchange(fWoken, false);
+}
+
 void WorkerThread::EndBeforeDestruction()
 {
     fEnding = true;
+    Wake();
     QCoreApplication* app = QCoreApplication::instance();
     const bool onWindowThread = app && app->thread() == QThread::currentThread();
     while (!wait(QDeadlineTimer(20))) {

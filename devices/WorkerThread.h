@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 struct TReading;
 
@@ -34,6 +36,9 @@ public:
 
     // The window asks the worker to stop (GUIOut.ToTerminate).
     virtual void RequestStop() = 0;
+    // The window has changed what it wants of the instrument (a setpoint, a program, a stop):
+    // the worker takes it at once instead of after its current pause.
+    void Wake();
     // The worker has reported that it left its loop (GUIIn.IsTerminated).
     virtual bool ReportedTerminated() const = 0;
 
@@ -44,6 +49,9 @@ public:
 
 protected:
     virtual void DataExchange() = 0;
+    // The worker's pause between cycles: up to ms, ended early by Wake or by the window giving
+    // the worker up. True when woken.
+    bool WaitForWake(int ms);
     // Runs DataExchange on the window's thread and waits for it; skipped once abandoned.
     void Synchronise();
     // Puts the reading on the program's reading stream, under Port; skipped once abandoned.
@@ -60,6 +68,9 @@ private:
     friend void AbandonWorker(std::unique_ptr<WorkerThread> worker);
     std::atomic<bool> fAbandoned{false};
     std::atomic<bool> fEnding{false};
+    std::mutex fWakeMutex;
+    std::condition_variable fWakeCondition;
+    bool fWoken = false;
 };
 
 // A worker with its four exchange records: the window writes GUIOut and reads GUIIn, the
@@ -75,7 +86,11 @@ public:
     Record ThreadIn;
     Record ThreadOut;
 
-    void RequestStop() override { GUIOut.ToTerminate = true; }
+    void RequestStop() override
+    {
+        GUIOut.ToTerminate = true;
+        Wake();
+    }
     bool ReportedTerminated() const override { return GUIIn.IsTerminated; }
 
 protected:

@@ -109,7 +109,7 @@ bool TAlicatMFC::Ask(const QString& command, bool severalLines, QString& status,
 {
     status.clear();
     reply.clear();
-    return SendASCII(PortName(), aPort->BaudRate(), severalLines, command, status, reply);
+    return SendASCII(*aPort, severalLines, command, status, reply);
 }
 
 void TAlicatMFC::LearnFirmware(QString& firstStatus)
@@ -377,8 +377,6 @@ bool TAlicatMFC::ApplySetpoint_pct(TAlicatData& theData)
                                                                                   FloatToStr(counts / 640));
     else
         SetpointRefusal.clear();
-    if (!SetpointRefusal.isEmpty())
-        Log().Send(QStringLiteral("Setpoint not taken: ") + SetpointRefusal);
     return SetpointRefusal.isEmpty();
 }
 
@@ -419,25 +417,12 @@ SendASCIITimings SetSendASCIITimings(const SendASCIITimings& timings)
 
 namespace {
 
-// The set-up's and the search's exchanges poll at most this often: a dozen of them at the
-// 333 ms pace would keep a controller from the operator for four seconds, and a reply still
-// ends only at a 20 ms gap after its last byte.
-constexpr std::uint32_t kProfilePollMS = 20;
-
-bool Exchange(const QString& PortName, std::int32_t Baud, bool SeveralLines, bool WaitForResponse, const QString& Command,
-              QString& Status, QString& Reply, std::uint32_t PollLimitMS = std::numeric_limits<std::uint32_t>::max())
+// One exchange as SendASCII reports it, on whatever port object the caller gives.
+bool Exchange(TSerialPort& port, bool SeveralLines, bool WaitForResponse, const QString& Command, QString& Status,
+              QString& Reply)
 {
     QElapsedTimer started;
     started.start();
-    SendASCIITimings timings = CurrentSendASCIITimings();
-    timings.WindowsReadLoopTimeoutMS = std::min(timings.WindowsReadLoopTimeoutMS, PollLimitMS);
-    TSerialPort port;
-    port.SetPort(PortName.toLocal8Bit());
-    port.SetBaudRate(Baud);
-    port.SetDebug(true);
-    port.SetWindowsReadLoopTimeoutMS(timings.WindowsReadLoopTimeoutMS);
-    port.SetReadoutTimeoutMS(timings.ReadoutTimeoutMS);
-
     TSerialResponse response;
     response.Init();
     if (SeveralLines)
@@ -452,16 +437,32 @@ bool Exchange(const QString& PortName, std::int32_t Baud, bool SeveralLines, boo
     return response.Status.isEmpty();
 }
 
+bool ExchangeOnOwnPort(const QString& PortName, std::int32_t Baud, bool SeveralLines, bool WaitForResponse,
+                       const QString& Command, QString& Status, QString& Reply, std::uint32_t ReplyTimeoutMS)
+{
+    TSerialPort port;
+    port.SetPort(PortName.toLocal8Bit());
+    port.SetBaudRate(Baud);
+    port.SetDebug(true);
+    port.SetReadoutTimeoutMS(ReplyTimeoutMS > 0 ? ReplyTimeoutMS : CurrentSendASCIITimings().ReadoutTimeoutMS);
+    return Exchange(port, SeveralLines, WaitForResponse, Command, Status, Reply);
+}
+
 } // namespace
 
 bool SendASCII(const QString& PortName, const QString& Command, bool WaitForResponse, QString& Status,
                QString& Reply)
 {
-    return Exchange(PortName, 19200, false, WaitForResponse, Command, Status, Reply);
+    return ExchangeOnOwnPort(PortName, 19200, false, WaitForResponse, Command, Status, Reply, 0);
 }
 
 bool SendASCII(const QString& PortName, std::int32_t Baud, bool SeveralLines, const QString& Command, QString& Status,
-               QString& Reply)
+               QString& Reply, std::uint32_t ReplyTimeoutMS)
 {
-    return Exchange(PortName, Baud, SeveralLines, true, Command, Status, Reply, kProfilePollMS);
+    return ExchangeOnOwnPort(PortName, Baud, SeveralLines, true, Command, Status, Reply, ReplyTimeoutMS);
+}
+
+bool SendASCII(TSerialPort& Port, bool SeveralLines, const QString& Command, QString& Status, QString& Reply)
+{
+    return Exchange(Port, SeveralLines, true, Command, Status, Reply);
 }

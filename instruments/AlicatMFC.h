@@ -80,7 +80,8 @@ public:
     bool ReadStatus(TAlicatData& theData);
     // Sends theData.Setpoint_pct as counts (64000 = 100 %), brought into 0 … 100 % first
     // (logged when it had to be), and reads the setpoint back from the data frame it answers:
-    // SetpointRefusal then says why the controller did not take it, or is empty.
+    // SetpointRefusal then says why the controller did not take it, or is empty (its caller
+    // logs a refusal, once per change rather than at every resend).
     bool ApplySetpoint_pct(TAlicatData& theData);
     // Whether a setpoint read back matches the one wanted (both in counts of full scale),
     // within what the setpoint field's unit and resolution allow.
@@ -105,7 +106,7 @@ public:
 
 private:
     QString PortName() const;
-    // One exchange of Initialize on a port of its own at the port's baud rate; true when it was answered.
+    // One exchange of Initialize on the driver's port; true when it was answered.
     bool Ask(const QString& command, bool severalLines, QString& status, QString& reply);
     // Reads firmware, manufacturer information, the data frame and its units into Profile.
     void LearnFirmware(QString& firstStatus);
@@ -124,10 +125,9 @@ private:
     bool fFullScaleUnanswered = false;
 };
 
-// The transport timings SendASCII gives its temporary port: 333 ms polls and a 2500 ms
-// read-out by default. Process-wide, so tests and simulated runs can go faster.
+// The reply time-out SendASCII gives its temporary port: 2500 ms by default. Process-wide, so
+// tests and simulated runs can give up on a silent port sooner.
 struct SendASCIITimings {
-    std::uint32_t WindowsReadLoopTimeoutMS = 333;
     std::uint32_t ReadoutTimeoutMS = 2500;
 };
 SendASCIITimings CurrentSendASCIITimings();
@@ -135,10 +135,13 @@ SendASCIITimings CurrentSendASCIITimings();
 SendASCIITimings SetSendASCIITimings(const SendASCIITimings& timings);
 
 // Sends Command + CR at 19200 baud (or Baud) to the port named PortName on a port object of
-// its own. Reply gets the trimmed reply (all its lines with SeveralLines, read until the line
-// stays quiet); Status the transport's status followed by CR and the duration. True when the
-// exchange succeeded. The form with Baud (the set-up, the search) polls every 20 ms at most.
+// its own, borrowing the port from a worker that holds it. Reply gets the trimmed reply (all
+// its lines with SeveralLines, read until the line stays quiet); Status the transport's
+// status followed by CR and the duration. True when the exchange succeeded. ReplyTimeoutMS,
+// when given, replaces the process-wide reply time-out (the search's probes).
 bool SendASCII(const QString& PortName, const QString& Command, bool WaitForResponse, QString& Status,
                QString& Reply);
 bool SendASCII(const QString& PortName, std::int32_t Baud, bool SeveralLines, const QString& Command, QString& Status,
-               QString& Reply);
+               QString& Reply, std::uint32_t ReplyTimeoutMS = 0);
+// The same exchange on a port the caller owns (a driver's own, which its worker holds open).
+bool SendASCII(TSerialPort& Port, bool SeveralLines, const QString& Command, QString& Status, QString& Reply);

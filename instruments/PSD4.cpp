@@ -125,7 +125,9 @@ bool TPSD4::Connect(const QString& aCOMPort)
     // A second Connect replaces the transport; the old one is freed rather than leaked.
     COM = std::make_unique<TSerialPort>();
     COM->SetPort(aCOMPort.toLocal8Bit());
-    COM->SetWindowsReadLoopTimeoutMS(fTiming.PollIntervalMS);
+    // A reply frame is "/0", the status character, the data, then ETX, CR and LF (Cavro XP 3000
+    // operating manual, "Answer Block"); it is complete at the ETX.
+    COM->SetReplyEnd('\x03');
     COM->SetReadoutTimeoutMS(fTiming.ReadoutTimeoutMS);
     TSerialResponse response;
     response.Init();

@@ -35,7 +35,6 @@ QString PumpStateName(EnumPumpState state);
 // How long the driver and its transport wait. The defaults are the instrument's; tests and
 // simulated runs shorten them. A driver takes the process-wide values when it is created.
 struct TPSD4Timing {
-    std::uint32_t PollIntervalMS = 333; // the transport's WindowsReadLoopTimeoutMS
     std::uint32_t ReadoutTimeoutMS = 1000; // the transport's ReadoutTimeoutMS
     int StopPollMS = 100;
     double StopLimit_s = 5;
@@ -75,6 +74,8 @@ public:
     const QString& LastTransportStatus() const { return fLastResponse.Status; }
     const QString& LastReply() const { return fLastResponse.Response; }
     QString Port() const;
+    // The transport Connect made; null before. The pump's worker holds it open.
+    TSerialPort* Transport() { return COM.get(); }
     // "Busy, " or "Ready, " and the state's name in words, e.g. "Ready, No error".
     QString StatusAsString() const;
     // The error the last status character reported, in a few words (e.g. "syringe overload");

@@ -4,13 +4,21 @@
 #include "core/DiagnosticLog.h"
 #include "core/ProcessSetting.h"
 
+#include "instruments/PortLending.h"
+
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QThread>
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -28,12 +36,7 @@ const QString kReadFailed = QStringLiteral("Failed to read from Com port");
 const QString kNoWait = QStringLiteral("Exit read/write without waiting for reply");
 const QString kUnknownProblem = QStringLiteral("Unknown problem reading serial port");
 
-// Line timing, as a serial driver's time-outs would be set: a read ends when no byte follows
-// the previous one within the interval, or when the total for the requested count is used
-// up; a write gets a per-byte allowance on top of a constant.
-constexpr qint64 kReadIntervalMS = 20;
-constexpr qint64 kReadTotalPerByteMS = 10;
-constexpr qint64 kReadTotalConstantMS = 200;
+// A write gets a per-byte allowance on top of a constant, as a serial driver's write time-out.
 constexpr qint64 kWriteTotalPerByteMS = 10;
 constexpr qint64 kWriteTotalConstantMS = 1000;
 constexpr qint32 kQueueSize = 4096;
@@ -45,7 +48,13 @@ constexpr int kSend2ReplyBytes = 80;
 constexpr int kSeveralLinesReplyBytes = 4096;
 constexpr qint64 kSeveralLinesQuietMS = 100;
 constexpr qint64 kSeveralLinesTotalMS = 2500;
+// A register reply has no end byte: it ends at a gap of this length after its last byte.
 constexpr int kSendDataReplyBytes = 256;
+constexpr qint64 kSendDataQuietMS = 20;
+// After an exchange that ended without its reply's end, the line is drained until it stays
+// quiet this long (at most the reply time-out), so the rest of a late reply is not read as
+// the answer to the next command.
+constexpr qint64 kSettleQuietMS = 100;
 
 // Bytes 0x80-0x9F of Windows-1252; the five undefined ones keep their own number.
 constexpr char16_t kCp1252High[32] = {
@@ -66,65 +75,87 @@ bool IsIgnorableError(QSerialPort::SerialPortError error)
     return error == QSerialPort::NoError || error == QSerialPort::TimeoutError;
 }
 
-// Sleeps for ms while pulling whatever arrives into the port's queue, noting when the last
-// byte came. The sleep always lasts ms: the caller's pacing does not change, but the read
-// that follows can tell a finished reply from one still coming in.
-void SleepWatching(QSerialPort& com, qint64 ms, QElapsedTimer& lastArrival)
-{
-    QDeadlineTimer until(ms);
-    while (!until.hasExpired()) {
-        if (com.waitForReadyRead(RemainingMS(until))) {
-            lastArrival.start();
-            continue;
-        }
-        const bool failed = !IsIgnorableError(com.error());
-        com.clearError();
-        if (failed || !until.hasExpired()) {
-            // The port cannot be watched (gone, or its queue is full): sleep out the rest.
-            QThread::msleep(RemainingMS(until));
-            break;
-        }
-    }
-}
+// How a reply read ended.
+enum class ReadOutcome {
+    AtEndByte, // its end byte came: the normal end of a one-line reply
+    Quiet,     // the line stayed quiet after it: the normal end of a reply without an end byte
+    Cut,       // it filled the byte limit
+    Partial,   // the time-out came after some bytes
+    None,      // the time-out came before any byte
+    Failed,    // the port failed (gone, unplugged)
+};
 
-// Whether the receive queue holds at least one byte; clears the port's error state.
-bool BytesWaiting(QSerialPort& com, QElapsedTimer& lastArrival)
+// Drops what the line still holds from an earlier exchange. After one that did not end
+// cleanly, first lets the rest of that reply arrive (bounded), then drops it too.
+void DiscardStale(QSerialPort& com, bool unsettled, qint64 capMS)
 {
-    if (com.waitForReadyRead(0))
-        lastArrival.start();
+    if (unsettled) {
+        const QDeadlineTimer cap(capMS);
+        while (!cap.hasExpired() && com.waitForReadyRead(int(std::min<qint64>(kSettleQuietMS, RemainingMS(cap)))))
+            com.readAll();
+        com.clearError();
+    }
+    com.clear(QSerialPort::Input);
     com.clearError();
-    return com.bytesAvailable() > 0;
 }
 
-// Reads up to maxBytes. The read ends at a gap of gapMS after the last byte, or when the
-// total allowance (by default that for maxBytes) has passed; bytes beyond maxBytes stay unread and
-// are dropped with the port. The gap is counted from the arrival of the last byte, so a
-// reply that came in during the poll sleep is taken at once.
-bool ReadReply(QSerialPort& com, int maxBytes, QElapsedTimer& lastArrival, QByteArray& bytes,
-               qint64 gapMS = kReadIntervalMS, qint64 totalMS = -1)
+} // namespace
+
+// How a reply is read: up to maxBytes, ending at the port's end byte (endsAtByte) or when
+// the line stays quiet for quietMS after a byte. The first byte must come within the reply
+// time-out, the whole reply within the longer of that and totalMS. A text reply is logged
+// and trimmed; a register reply is kept raw.
+struct TSerialPort::ReadRule {
+    int maxBytes;
+    bool endsAtByte;
+    qint64 quietMS;
+    qint64 totalMS;
+    bool text;
+};
+
+namespace {
+
+// Reads a reply as it arrives: every wait blocks until a byte comes or the deadline passes,
+// so a reply is taken the moment its end byte is in, and a line that streams without one
+// is cut at the limit or the time-out with no spinning in between. Bytes after the end byte
+// belong to nothing this exchange asked for; they are dropped with the next exchange's
+// discard.
+ReadOutcome ReadReply(QSerialPort& com, int maxBytes, bool endsAtByte, char endByte, qint64 quietMS, qint64 firstMS,
+                   qint64 totalMS, QByteArray& bytes)
 {
-    QDeadlineTimer total(totalMS >= 0 ? totalMS : kReadTotalPerByteMS * maxBytes + kReadTotalConstantMS);
+    const QDeadlineTimer first(firstMS);
+    const QDeadlineTimer total(std::max(firstMS, totalMS));
+    QElapsedTimer sinceByte;
     bytes.clear();
-    while (bytes.size() < maxBytes) {
+    while (true) {
         if (com.bytesAvailable() > 0) {
-            bytes += com.read(maxBytes - bytes.size());
+            const QByteArray chunk = com.read(maxBytes - bytes.size());
+            const qsizetype end = endsAtByte ? chunk.indexOf(endByte) : -1;
+            if (end >= 0) {
+                bytes += chunk.left(end + 1);
+                return ReadOutcome::AtEndByte;
+            }
+            bytes += chunk;
+            sinceByte.start();
+            if (bytes.size() >= maxBytes)
+                return ReadOutcome::Cut;
             continue;
         }
-        qint64 wait = total.remainingTime();
-        if (!bytes.isEmpty() && lastArrival.isValid())
-            wait = std::min(wait, gapMS - lastArrival.elapsed());
-        if (wait <= 0)
-            break;
-        if (com.waitForReadyRead(int(wait))) {
-            lastArrival.start();
-            continue;
+        qint64 wait = (bytes.isEmpty() ? first : total).remainingTime();
+        if (!bytes.isEmpty() && quietMS > 0)
+            wait = std::min(wait, quietMS - sinceByte.elapsed());
+        if (wait <= 0) {
+            if (bytes.isEmpty())
+                return ReadOutcome::None;
+            return quietMS > 0 ? ReadOutcome::Quiet : ReadOutcome::Partial;
         }
-        const bool failed = !IsIgnorableError(com.error());
-        com.clearError();
-        if (failed)
-            return false;
+        if (!com.waitForReadyRead(int(wait))) {
+            const bool failed = !IsIgnorableError(com.error());
+            com.clearError();
+            if (failed)
+                return ReadOutcome::Failed;
+        }
     }
-    return true;
 }
 
 bool WriteAll(QSerialPort& com, const char* data, qint64 size)
@@ -186,9 +217,37 @@ TSerialPortDefaults SetSerialPortDefaults(const TSerialPortDefaults& defaults)
 TSerialPort::TSerialPort(QObject* aOwner) : QObject(aOwner)
 {
     Log();
-    const TSerialPortDefaults defaults = SerialPortDefaults();
-    fWindowsReadLoopTimeoutMS = defaults.WindowsReadLoopTimeoutMS;
-    fReadoutTimeoutMS = defaults.ReadoutTimeoutMS;
+    fReadoutTimeoutMS = SerialPortDefaults().ReadoutTimeoutMS;
+}
+
+TSerialPort::~TSerialPort()
+{
+    CloseHeld();
+}
+
+void TSerialPort::Hold()
+{
+    fHoldingThread = QThread::currentThreadId();
+}
+
+void TSerialPort::Release()
+{
+    CloseHeld();
+    fHoldingThread = nullptr;
+}
+
+bool TSerialPort::HeldHere() const
+{
+    return fHoldingThread && fHoldingThread == QThread::currentThreadId();
+}
+
+void TSerialPort::CloseHeld()
+{
+    if (!fHeld)
+        return;
+    // Closing releases the port's lock file; the lending learns it may go to a borrower.
+    fHeld.reset();
+    PortLending::Holding(fPort, false);
 }
 
 bool TSerialPort::SetDCBState(QSerialPort& ComDevice) const
@@ -239,24 +298,29 @@ bool TSerialPort::SetBuffers(QSerialPort& ComDevice) const
     if (!ComDevice.isOpen())
         return false;
     ComDevice.setReadBufferSize(kQueueSize);
-    // Fresh queues for every exchange: a late reply to an earlier command, left over while
-    // the port was closed, must not pass for the reply to this one.
     return ComDevice.clear(QSerialPort::AllDirections);
 }
 
-bool TSerialPort::OpenAndSetUp(QSerialPort& ComDevice, QString& Status) const
+bool TSerialPort::OpenAndSetUp(QSerialPort& ComDevice, QString& Status, const std::function<void(int)>& checkpoint) const
 {
     ComDevice.setPortName(PortNameText(fPort));
     const bool opened = !fPort.isEmpty() && ComDevice.open(QIODevice::ReadWrite);
-    if (!opened || !SetDCBState(ComDevice)) {
+    checkpoint(2);
+    const bool lineSet = opened && SetDCBState(ComDevice);
+    checkpoint(3);
+    if (!lineSet) {
         Status = kSetupFailed;
         return false;
     }
-    if (!SetTimeOuts(ComDevice)) {
+    const bool timeoutsSet = SetTimeOuts(ComDevice);
+    checkpoint(4);
+    if (!timeoutsSet) {
         Status = kTimeoutsFailed;
         return false;
     }
-    if (!SetBuffers(ComDevice)) {
+    const bool buffersSet = SetBuffers(ComDevice);
+    checkpoint(5);
+    if (!buffersSet) {
         Status = kBuffersFailed;
         return false;
     }
@@ -265,74 +329,129 @@ bool TSerialPort::OpenAndSetUp(QSerialPort& ComDevice, QString& Status) const
 
 void TSerialPort::Send2(const QByteArray& aMessage, bool WaitForResponse, TSerialResponse& Result)
 {
-    Exchange(aMessage, WaitForResponse, false, Result);
+    Exchange(aMessage, WaitForResponse, {kSend2ReplyBytes, true, 0, 0, true}, Result, [](int) {});
 }
 
 void TSerialPort::SendForLines(const QByteArray& aMessage, TSerialResponse& Result)
 {
-    Exchange(aMessage, true, true, Result);
+    Exchange(aMessage, true, {kSeveralLinesReplyBytes, false, kSeveralLinesQuietMS, kSeveralLinesTotalMS, true}, Result,
+             [](int) {});
 }
 
-void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, bool SeveralLines, TSerialResponse& Result)
+void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, const ReadRule& rule, TSerialResponse& Result,
+                           const std::function<void(int)>& checkpoint)
 {
+    const bool text = rule.text;
     QElapsedTimer started;
     started.start();
     Result.SentMessage = aMessage;
 
-    // Lives on the calling thread and only for this exchange; its destructor closes the port
-    // on every path below.
-    QSerialPort com;
-    if (!OpenAndSetUp(com, Result.Status))
-        return;
-    Log().Send(QStringLiteral("PortName: ") + PortNameText(fPort));
+    // A held port is the holder's own, opened again after a failure or a loan; any other port
+    // object borrows the port for this exchange and closes it again on every path below.
+    std::optional<PortLoan> loan;
+    std::optional<QSerialPort> local;
+    QSerialPort* com = nullptr;
+    if (HeldHere()) {
+        if (PortLending::LoanWanted(fPort)) {
+            CloseHeld();
+            PortLending::AwaitReturn(fPort);
+        }
+        if (!fHeld) {
+            auto opened = std::make_unique<QSerialPort>();
+            if (!OpenAndSetUp(*opened, Result.Status, checkpoint))
+                return;
+            fHeld = std::move(opened);
+            PortLending::Holding(fPort, true);
+        } else {
+            for (int step = 2; step <= 5; ++step)
+                checkpoint(step);
+        }
+        com = fHeld.get();
+    } else {
+        loan.emplace(fPort);
+        local.emplace();
+        if (!OpenAndSetUp(*local, Result.Status, checkpoint))
+            return;
+        com = &*local;
+    }
+    // Whatever happens below, a held port that failed is closed so the next exchange opens it
+    // afresh: an unplugged adapter is noticed by its missing device, and found again once it
+    // is back.
+    bool portFailed = true;
+    const auto closeOnFailure = qScopeGuard([&] {
+        if (portFailed && com == fHeld.get())
+            CloseHeld();
+    });
+    if (text)
+        Log().Send(QStringLiteral("PortName: ") + PortNameText(fPort));
 
-    if (!WriteAll(com, aMessage.constData(), aMessage.size())) {
+    DiscardStale(*com, std::exchange(fUnsettled, false), fReadoutTimeoutMS);
+    const qint64 size = aMessage.size();
+    const bool written = WriteAll(*com, aMessage.constData(), size);
+    checkpoint(6);
+    if (!written) {
         Result.Status = kWriteFailed;
         return;
     }
-    Result.SentMessage = aMessage;
-    Log().Send(QStringLiteral("Bytes written: ") + QString::number(aMessage.size()));
-    Log().Send(QStringLiteral("As string: ") + TrimBlanksAndControls(Windows1252ToText(aMessage)));
-    Log().Send(QStringLiteral("As ordinals: ") + Ordinals(aMessage));
+    if (text) {
+        Log().Send(QStringLiteral("Bytes written: ") + QString::number(aMessage.size()));
+        Log().Send(QStringLiteral("As string: ") + TrimBlanksAndControls(Windows1252ToText(aMessage)));
+        Log().Send(QStringLiteral("As ordinals: ") + Ordinals(aMessage));
+    }
 
     if (!WaitForResponse) {
-        Log().Send(kNoWait);
-        Result.Status = kNoWait;
+        // An answer may still come: the next exchange lets it arrive and drops it.
+        fUnsettled = true;
+        portFailed = false;
         Result.Response.clear();
-        return;
-    }
-
-    // Poll the queue, then sleep a poll interval. Bytes seen at a poll are read only after
-    // that poll's sleep, so a reply is never read sooner than one interval after it was seen,
-    // and one seen at the last poll before the deadline is still read.
-    QElapsedTimer lastArrival;
-    QDeadlineTimer deadline{qint64(fReadoutTimeoutMS)};
-    bool seen = false;
-    while (true) {
-        Log().Send(QStringLiteral("Waiting for data or timeout"));
-        seen = BytesWaiting(com, lastArrival);
-        SleepWatching(com, fWindowsReadLoopTimeoutMS, lastArrival);
-        if (deadline.hasExpired()) {
-            Log().Send(QStringLiteral("Timeout"));
-            break;
+        if (text) {
+            Log().Send(kNoWait);
+            Result.Status = kNoWait;
+        } else {
+            Result.Status.clear();
         }
-        if (seen)
-            break;
-    }
-    if (!seen) {
-        Result.Response.clear();
-        Result.Status = QStringLiteral("Timeout while waiting for response, exiting");
-        Log().Send(Result.Status);
         return;
     }
 
+    if (text)
+        Log().Send(QStringLiteral("Waiting for data or timeout"));
+    checkpoint(7);
     QByteArray bytes;
-    const bool read = SeveralLines ? ReadReply(com, kSeveralLinesReplyBytes, lastArrival, bytes, kSeveralLinesQuietMS,
-                                               kSeveralLinesTotalMS)
-                                   : ReadReply(com, kSend2ReplyBytes, lastArrival, bytes);
-    if (!read) {
+    const ReadOutcome end = ReadReply(*com, rule.maxBytes, rule.endsAtByte, fReplyEnd, rule.quietMS, fReadoutTimeoutMS,
+                                   rule.totalMS, bytes);
+    checkpoint(8);
+    fUnsettled = end != ReadOutcome::AtEndByte && end != ReadOutcome::Quiet;
+    if (end == ReadOutcome::Failed) {
         Result.Status = kReadFailed;
         Log().Send(Result.Status);
+        return;
+    }
+    if (end == ReadOutcome::None) {
+        // A silent instrument: its port is opened afresh for the next exchange, which notices
+        // an adapter that was unplugged without a read error.
+        Result.Response.clear();
+        Result.Status = text ? QStringLiteral("Timeout while waiting for response, exiting")
+                             : QStringLiteral("Timeout while waiting for response");
+        if (text) {
+            Log().Send(QStringLiteral("Timeout"));
+            Log().Send(Result.Status);
+        }
+        return;
+    }
+    portFailed = false;
+    Result.Status.clear();
+    if (!text) {
+        std::copy(bytes.cbegin(), bytes.cend(), Result.rArray.begin());
+        Result.Response = Windows1252ToText(bytes);
+        // One byte wide: a full 256-byte reply reads as 0.
+        Result.ResponseLength = std::uint8_t(bytes.size());
+        checkpoint(9);
+        if (bytes.size() >= 7) {
+            // A register-read reply: address, function, byte count, then the registers big-endian.
+            const auto byte = [&bytes](int i) { return std::int32_t(static_cast<unsigned char>(bytes[i])); };
+            Result.ValueOfFirstWord = byte(3) * 256 + byte(4);
+            Result.ValueOfSecondWord = byte(5) * 256 + byte(6);
+        }
         return;
     }
     Result.Response = TrimBlanksAndControls(Windows1252ToText(bytes));
@@ -348,7 +467,7 @@ void TSerialPort::Send2(const QString& aMessage, bool WaitForResponse, TSerialRe
 void TSerialPort::SendData(const std::uint8_t* Data, int dataSize, bool WaitForResponse, TSerialResponse& Result)
 {
     fDebugMSG.clear();
-    auto checkpoint = [this](int n) {
+    const auto checkpoint = [this](int n) {
         if (fDebug)
             fDebugMSG += QStringLiteral("Time  %1: ").arg(n) + ClockNow().time().toString(QStringLiteral("hh:mm:ss.zzz"))
                          + QStringLiteral("\r\n");
@@ -356,75 +475,27 @@ void TSerialPort::SendData(const std::uint8_t* Data, int dataSize, bool WaitForR
     checkpoint(1);
     Result.Status = kUnknownProblem;
     Result.ResponseLength = 0;
-
-    QSerialPort com;
-    com.setPortName(PortNameText(fPort));
-    const bool opened = !fPort.isEmpty() && com.open(QIODevice::ReadWrite);
-    checkpoint(2);
-    const bool lineSet = opened && SetDCBState(com);
-    checkpoint(3);
-    if (!lineSet) {
-        Result.Status = kSetupFailed;
-        return;
-    }
-    const bool timeoutsSet = SetTimeOuts(com);
-    checkpoint(4);
-    if (!timeoutsSet) {
-        Result.Status = kTimeoutsFailed;
-        return;
-    }
-    const bool buffersSet = SetBuffers(com);
-    checkpoint(5);
-    if (!buffersSet) {
-        Result.Status = kBuffersFailed;
-        return;
-    }
-
     const qint64 size = Data && dataSize > 0 ? dataSize : 0;
-    const bool written = WriteAll(com, reinterpret_cast<const char*>(Data), size);
-    checkpoint(6);
-    if (!written) {
-        Result.Status = kWriteFailed;
-        return;
-    }
-    if (!WaitForResponse) {
-        Result.Response.clear();
-        Result.Status.clear();
-        return;
-    }
+    Exchange(QByteArray(reinterpret_cast<const char*>(Data), size), WaitForResponse,
+             {kSendDataReplyBytes, false, kSendDataQuietMS, 0, false}, Result, checkpoint);
+}
 
-    QElapsedTimer lastArrival;
-    SleepWatching(com, fWindowsReadLoopTimeoutMS, lastArrival);
-    checkpoint(7);
-    QDeadlineTimer deadline{qint64(fReadoutTimeoutMS)};
-    bool seen = false;
-    while (!deadline.hasExpired() && !seen) {
-        seen = BytesWaiting(com, lastArrival);
-        SleepWatching(com, fWindowsReadLoopTimeoutMS, lastArrival);
-    }
-    checkpoint(8);
-    if (!seen) {
-        Result.Response.clear();
-        Result.Status = QStringLiteral("Timeout while waiting for response");
-        return;
-    }
-
-    QByteArray bytes;
-    if (!ReadReply(com, kSendDataReplyBytes, lastArrival, bytes)) {
-        Result.Status = kReadFailed;
-        return;
-    }
-    std::copy(bytes.cbegin(), bytes.cend(), Result.rArray.begin());
-    Result.Response = Windows1252ToText(bytes);
-    Result.Status.clear();
-    // One byte wide: a full 256-byte reply reads as 0.
-    Result.ResponseLength = std::uint8_t(bytes.size());
-    checkpoint(9);
-    if (bytes.size() >= 7) {
-        // A register-read reply: address, function, byte count, then the registers big-endian.
-        const auto byte = [&bytes](int i) { return std::int32_t(static_cast<unsigned char>(bytes[i])); };
-        Result.ValueOfFirstWord = byte(3) * 256 + byte(4);
-        Result.ValueOfSecondWord = byte(5) * 256 + byte(6);
+void RemoveOwnPortLocks()
+{
+    // QSerialPort locks a port with a QLockFile "LCK..<name>" in the first of these folders it
+    // may write to (qtserialport, qserialport_unix.cpp); the file's first line is the
+    // locking process's id.
+    const QByteArray ownId = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& folder : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+                                  QStringLiteral("/var/spool/uucp"), QDir::tempPath()}) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("LCK..*")}, QDir::Files | QDir::System | QDir::Hidden)) {
+            QFile lock(dir.filePath(name));
+            if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed() == ownId) {
+                lock.close();
+                lock.remove();
+            }
+        }
     }
 }
 

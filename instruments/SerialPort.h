@@ -1,13 +1,17 @@
 #pragma once
-// The one piece of code that touches a serial port. Each exchange opens the named port
-// exclusively, sets up the line, writes one message, optionally waits for and reads the
-// reply, and closes the port again; every failure is reported in the result's Status text.
+// The one piece of code that touches a serial port. An exchange opens the named port
+// exclusively and sets up the line (unless its holder keeps it open), discards whatever the
+// line still holds, writes one message, optionally reads the reply as it arrives up to its
+// end, and closes the port again unless it is held; every failure is reported in the
+// result's Status text.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QSerialPort;
 
@@ -32,11 +36,10 @@ struct TSerialResponse {
     void Init();
 };
 
-// The poll interval and read-out time a new TSerialPort starts with: 333 and 1000 ms, the
-// instruments' pace. Process-wide, so tests and simulated runs can make every transport
-// created from then on faster, including those that drivers make for themselves.
+// The reply time-out a new TSerialPort starts with: 1000 ms. Process-wide, so tests and
+// simulated runs can make every transport created from then on give up on a silent
+// instrument sooner, including those that drivers make for themselves.
 struct TSerialPortDefaults {
-    std::uint32_t WindowsReadLoopTimeoutMS = 333;
     std::uint32_t ReadoutTimeoutMS = 1000;
 };
 TSerialPortDefaults SerialPortDefaults();
@@ -47,6 +50,7 @@ class TSerialPort : public QObject {
     Q_OBJECT
 public:
     explicit TSerialPort(QObject* aOwner = nullptr);
+    ~TSerialPort() override;
 
     bool Debug() const { return fDebug; }
     void SetDebug(bool value) { fDebug = value; }
@@ -54,8 +58,7 @@ public:
     // A name as the system lists it (COM3, ttyUSB0) or an absolute device path (/dev/pts/5).
     QByteArray Port() const { return fPort; }
     void SetPort(const QByteArray& value) { fPort = value; }
-    std::uint32_t WindowsReadLoopTimeoutMS() const { return fWindowsReadLoopTimeoutMS; }
-    void SetWindowsReadLoopTimeoutMS(std::uint32_t value) { fWindowsReadLoopTimeoutMS = value; }
+    // The one time-out of a reply, from the end of the write to the reply's last byte.
     std::uint32_t ReadoutTimeoutMS() const { return fReadoutTimeoutMS; }
     void SetReadoutTimeoutMS(std::uint32_t value) { fReadoutTimeoutMS = value; }
     std::int32_t BaudRate() const { return fBaudRate; }
@@ -64,6 +67,14 @@ public:
     void SetStopBits(std::int32_t value) { fStopBits = value; }
     std::int32_t Parity() const { return fParity; }
     void SetParity(std::int32_t value) { fParity = value; }
+    // The byte a one-line reply ends with: CR (a controller), ETX (the pump's frame end).
+    char ReplyEnd() const { return fReplyEnd; }
+    void SetReplyEnd(char value) { fReplyEnd = value; }
+
+    // From now on the port stays open between the exchanges made on the calling thread, and
+    // is opened again after one that failed, until Release (on that thread). PortHold does both.
+    void Hold();
+    void Release();
 
     // Text exchange used by every driver; fills SentMessage, Response and Status of Result.
     void Send2(const QByteArray& aMessage, bool WaitForResponse, TSerialResponse& Result);
@@ -76,23 +87,50 @@ public:
     void SendData(const std::uint8_t* Data, int dataSize, bool WaitForResponse, TSerialResponse& Result);
 
 private:
-    void Exchange(const QByteArray& aMessage, bool WaitForResponse, bool SeveralLines, TSerialResponse& Result);
+    struct ReadRule;
+    void Exchange(const QByteArray& aMessage, bool WaitForResponse, const ReadRule& rule, TSerialResponse& Result,
+                  const std::function<void(int)>& checkpoint);
     // The three line-setup steps on an open port; each false when the system refuses.
     bool SetDCBState(QSerialPort& ComDevice) const;
     bool SetTimeOuts(QSerialPort& ComDevice) const;
     bool SetBuffers(QSerialPort& ComDevice) const;
     // Opens the port exclusively and sets up the line; on failure Status gets the step's text.
-    bool OpenAndSetUp(QSerialPort& ComDevice, QString& Status) const;
+    bool OpenAndSetUp(QSerialPort& ComDevice, QString& Status, const std::function<void(int)>& checkpoint) const;
+    bool HeldHere() const;
+    void CloseHeld();
 
     bool fDebug = false;
     QString fDebugMSG;
     QByteArray fPort;
-    std::uint32_t fWindowsReadLoopTimeoutMS;
     std::uint32_t fReadoutTimeoutMS;
+    char fReplyEnd = '\r';
+    // The port kept open while held, and the thread that holds it.
+    std::unique_ptr<QSerialPort> fHeld;
+    void* fHoldingThread = nullptr;
+    // The last exchange ended without its reply's end (a time-out, a cut, no wait): the line
+    // may still carry the rest of that reply, which must not pass for the next one.
+    bool fUnsettled = false;
     std::int32_t fBaudRate = 9600;
     std::int32_t fStopBits = 0;
     std::int32_t fParity = 0;
 };
+
+// Holds a port open on the calling thread for its own lifetime (TSerialPort::Hold/Release).
+class PortHold {
+public:
+    explicit PortHold(TSerialPort& port) : fPort(port) { fPort.Hold(); }
+    ~PortHold() { fPort.Release(); }
+    PortHold(const PortHold&) = delete;
+    PortHold& operator=(const PortHold&) = delete;
+
+private:
+    TSerialPort& fPort;
+};
+
+// Removes the lock files this process holds on serial ports (Qt's QSerialPort writes one,
+// "LCK..<name>", for every open port). For the end of the program: a port still open then
+// belongs to a worker that did not end in time, and its lock would outlive the program.
+void RemoveOwnPortLocks();
 
 // The serial ports the system knows, sorted case-insensitively (COM1, COM10, COM2).
 QStringList ListComPorts();

@@ -17,7 +17,6 @@ public:
     FastInstruments()
     {
         TPSD4Timing pump;
-        pump.PollIntervalMS = 5;
         pump.ReadoutTimeoutMS = AnswerBoundMS;
         pump.StopPollMS = 10;
         pump.StopLimit_s = 1;
@@ -25,8 +24,8 @@ public:
         pump.SerialSettleMS = 10;
         pump.SerialWait_s = 2;
         fPump = SetPSD4Timing(pump);
-        fAscii = SetSendASCIITimings({5, AnswerBoundMS});
-        fPort = SetSerialPortDefaults({5, AnswerBoundMS});
+        fAscii = SetSendASCIITimings({AnswerBoundMS});
+        fPort = SetSerialPortDefaults({AnswerBoundMS});
     }
     ~FastInstruments()
     {

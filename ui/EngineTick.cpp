@@ -86,6 +86,50 @@ void EngineTick::TimerEngineTimer()
         fWindow.EngineLed->SetOn(false);
 }
 
+void EngineTick::HandOver(TDeviceInfo& device)
+{
+    if (device.ThreadMFC && IsControllerType(device.DevType)) {
+        TAlicatData& wanted = device.ThreadMFC->GUIOut.DeviceStatus;
+        const TAlicatData before = wanted;
+        wanted.GasID = device.FluidID;
+        switch (device.ControlMode) {
+        case dcmDirect:
+            wanted.Setpoint_pct = device.Setpoint_pct;
+            break;
+        case dcmSegment:
+            wanted.Setpoint_pct = ProgramSetpoint(device, device.Elapsed_min());
+            break;
+        case dcmIdle:
+            break;
+        }
+        if (wanted.GasID != before.GasID || wanted.Setpoint_pct != before.Setpoint_pct)
+            device.ThreadMFC->Wake();
+    }
+    if (device.ThreadPump && device.DevType == dtPump) {
+        const TPSD4ThreadData before = device.ThreadPump->GUIOut;
+        PlanPump(device);
+        if (device.ThreadPump->GUIOut.Command != before.Command || device.ThreadPump->GUIOut.Setpoint != before.Setpoint)
+            device.ThreadPump->Wake();
+    }
+}
+
+void EngineTick::HandOver(const QStringList& ports)
+{
+    for (const QString& port : ports)
+        for (std::size_t i = 0; i < DevicesLocal.size(); ++i)
+            if (DevicesLocal[i].COMPort == port)
+                HandOver(DevicesLocal[i]);
+}
+
+void EngineTick::FollowPrograms()
+{
+    // The controllers' programs between ticks: a step reaches the worker within this timer's
+    // period rather than at the next tick. The pumps' doses change at most every half minute.
+    for (std::size_t i = 0; i < DevicesLocal.size(); ++i)
+        if (DevicesLocal[i].ControlMode == dcmSegment && DevicesLocal[i].ThreadMFC && !DevicesLocal[i].ThreadPump)
+            HandOver(DevicesLocal[i]);
+}
+
 void EngineTick::ServeController(TDeviceInfo& device, double& userFlow)
 {
     TMFCThread& thread = *device.ThreadMFC;
@@ -99,16 +143,7 @@ void EngineTick::ServeController(TDeviceInfo& device, double& userFlow)
     // A copy: a message shown below (a malformed program) lets the worker's exchange run.
     const TAlicatData reading = thread.GUIIn.DeviceStatus;
     SwitchLed(device.Led, true);
-    switch (device.ControlMode) {
-    case dcmDirect:
-        thread.GUIOut.DeviceStatus.Setpoint_pct = device.Setpoint_pct;
-        break;
-    case dcmSegment:
-        thread.GUIOut.DeviceStatus.Setpoint_pct = ProgramSetpoint(device, device.Elapsed_min());
-        break;
-    case dcmIdle:
-        break;
-    }
+    HandOver(device);
     // Without the flow unit or the full scale there is no flow to show: no point and a "?" rather than a 0.
     if (!thread.GUIIn.FlowUnknown) {
         const double x = (NowDays() - fWindow.TimeOrigin) * MinutesPerDay;
@@ -139,6 +174,22 @@ void EngineTick::ServePump(TDeviceInfo& device)
         device.MaxSpeed = thread.GUIIn.SpeedLimit;
     ShowCommunication(fWindow, device, thread.GUIIn.Communication);
     SwitchLed(device.Led, true);
+    HandOver(device);
+    const double x = (NowDays() - fWindow.TimeOrigin) * MinutesPerDay;
+    fWindow.FlowSerie(device, x, thread.GUIIn.Setpoint * 100, false);
+    // The worker stamps each of its cycles: while the pump answers, the dose it last confirmed
+    // is the pump's reading, shown as the chart point above.
+    if (thread.GUIIn.DataTime > device.LastHandled && device.Communication.State == LinkState::Ok) {
+        device.LastHandled = thread.GUIIn.DataTime;
+        fWindow.NewReading(device);
+    }
+    fSleep(LedPauseMs);
+    SwitchLed(device.Led, false);
+}
+
+void EngineTick::PlanPump(TDeviceInfo& device)
+{
+    TPSD4Thread& thread = *device.ThreadPump;
     switch (device.ControlMode) {
     case dcmDirect: {
         const double setpoint = PumpSetpointInRange(device.Setpoint_pct);
@@ -170,16 +221,6 @@ void EngineTick::ServePump(TDeviceInfo& device)
     case dcmIdle:
         break;
     }
-    const double x = (NowDays() - fWindow.TimeOrigin) * MinutesPerDay;
-    fWindow.FlowSerie(device, x, thread.GUIIn.Setpoint * 100, false);
-    // The worker stamps each of its cycles: while the pump answers, the dose it last confirmed
-    // is the pump's reading, shown as the chart point above.
-    if (thread.GUIIn.DataTime > device.LastHandled && device.Communication.State == LinkState::Ok) {
-        device.LastHandled = thread.GUIIn.DataTime;
-        fWindow.NewReading(device);
-    }
-    fSleep(LedPauseMs);
-    SwitchLed(device.Led, false);
 }
 
 bool IsPumpProgramLine(const QString& logLine, qsizetype stampLength)

@@ -40,6 +40,17 @@ public:
 
     void TimerEngineTimer();
 
+    // Hands the device's worker what the window wants now: a controller its gas and the
+    // setpoint of its mode (the direct one, its program's at the elapsed time), a pump the
+    // dose program of its mode; wakes the worker when that changed. The tick does it every
+    // second; Apply, the socket, a program start and Stop do it at once for their ports.
+    void HandOver(TDeviceInfo& device);
+    void HandOver(const QStringList& ports);
+    // Hands the controllers running programs their setpoint between ticks.
+    void FollowPrograms();
+    // How often FollowPrograms runs.
+    static constexpr int ProgramFollowMs = 50;
+
     // The moment of the last data row (days); 0 at start.
     double LastDataRowTime = 0;
 
@@ -50,6 +61,7 @@ private:
     // Serves a controller; userFlow gets its reading in the operator's unit when it had a new one.
     void ServeController(TDeviceInfo& device, double& userFlow);
     void ServePump(TDeviceInfo& device);
+    void PlanPump(TDeviceInfo& device);
     // The worker's notices go to the message log, its condition to the device's row.
     void TakeReport(const TDeviceInfo& device, TWorkerReport& report);
     // The pump's dose is planned here from its setpoint, so this is where it is brought into

@@ -14,6 +14,7 @@
 #include "devices/ReadingStream.h"
 #include "devices/RunRecord.h"
 #include "devices/Shutdown.h"
+#include "devices/AlarmActions.h"
 #include "devices/AlarmMonitor.h"
 #include "devices/StopConfirmation.h"
 #include "ui/AlarmBanner.h"
@@ -147,6 +148,12 @@ TGUIF::TGUIF(QWidget* parent)
     fAlarmMonitor = new AlarmMonitor(this);
     fAlarmMonitor->Follow(Readings());
     connect(fAlarmMonitor, &AlarmMonitor::AlarmChanged, this, &TGUIF::AlarmChanged);
+    fAlarmActions = new AlarmActions([this](const QString& message) { MM(message); }, this);
+    fAlarmActions->Follow(*fAlarmMonitor);
+    // Queued: the devices are stopped once the reading that raised the alarm has been handled.
+    connect(fAlarmActions, &AlarmActions::ZeroAsked, this, [this](const QString& port) { StopDevicesOn({port}); },
+            Qt::QueuedConnection);
+    connect(fAlarmActions, &AlarmActions::StopAllAsked, this, &TGUIF::StopAllClick, Qt::QueuedConnection);
     connect(fAlarmBanner, &AlarmBanner::ListAsked, this, &TGUIF::ShowAlarmList);
     connect(fAlarmBanner, &AlarmBanner::AcknowledgeAllAsked, fAlarmMonitor, &AlarmMonitor::AcknowledgeAll);
     connect(fRunRecord, &RunRecord::SavingProblemChanged, this, showProblem(fRunRecordProblem));
@@ -163,6 +170,12 @@ TGUIF::TGUIF(QWidget* parent)
                              QDir::toNativeSeparators(fMessageFile->Path()));
     fTimerEngine.setInterval(1000);
     connect(&fTimerEngine, &QTimer::timeout, this, &TGUIF::TimerEngineFired);
+    fProgramTimer.setInterval(EngineTick::ProgramFollowMs);
+    connect(&fProgramTimer, &QTimer::timeout, this, [this] {
+        if (fTimerEngine.isActive())
+            RunReportingErrors([this] { fEngine->FollowPrograms(); });
+    });
+    fProgramTimer.start();
     WireDevicePages();
     FormCreate();
     fTimerEngine.start();
@@ -171,6 +184,7 @@ TGUIF::TGUIF(QWidget* parent)
 TGUIF::~TGUIF()
 {
     fTimerEngine.stop();
+    fProgramTimer.stop();
     fControlServer.reset();
     // The LEDs go with the window; records that still refer to one must not free it again.
     for (TDeviceInfo& device : DevicesLocal)
@@ -951,6 +965,11 @@ void TGUIF::StopAllClick()
     QStringList ports;
     for (const DeviceListView::TRow& row : fDevices->Rows())
         ports << row.Port;
+    StopDevicesOn(ports);
+}
+
+void TGUIF::StopDevicesOn(const QStringList& ports)
+{
     StopDevices(ports, *this);
     Readings().PublishEvent(QStringLiteral("stop"), ports.join(QStringLiteral(", ")));
     ShowFocusedDevice();

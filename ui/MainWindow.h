@@ -38,6 +38,7 @@ class QProgressBar;
 class QSplitter;
 class ReadoutStrip;
 class AlarmBanner;
+class AlarmActions;
 class AlarmMonitor;
 class StopConfirmation;
 struct TAlarm;
@@ -124,6 +125,7 @@ public:
     void SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor) override;
     void MixMakerComponentSetup() override;
     void ClearFlowSerie(TDeviceInfo& aDevice) override;
+    void HandOverToWorkers(const QStringList& ports) override;
     void WatchStop(const QStringList& ports) override;
 
     // Chart, data table and flow logs.
@@ -161,6 +163,8 @@ public:
     void ResetDevicesClick();
     // "Stop all": every device to zero at once, as Stop does for the selected ones.
     void StopAllClick();
+    // The given devices to zero: "Stop", "Stop all" and an alarm's action.
+    void StopDevicesOn(const QStringList& ports);
     // Before an operator's command stops running devices: true when none runs or the operator
     // confirms (action names the command, e.g. "close"). Signals and the socket do not ask.
     bool ConfirmStopRunning(const QString& action);
@@ -286,6 +290,7 @@ private:
     MessageLogFilter* fLogFilter = nullptr;
     ReadoutStrip* fReadouts = nullptr;
     AlarmMonitor* fAlarmMonitor = nullptr;
+    AlarmActions* fAlarmActions = nullptr;
     AlarmBanner* fAlarmBanner = nullptr;
     // The top pane is to grow for the readouts when their first tiles come: the window is at
     // its start sizes, not those the operator left it at.
@@ -332,6 +337,8 @@ private:
     std::unique_ptr<MessageLogFile> fMessageFile;
     HelpHover* fHover = nullptr;
     QTimer fTimerEngine;
+    // Runs between ticks while the engine timer runs: program setpoints reach the workers.
+    QTimer fProgramTimer;
     std::unique_ptr<ControlCommands> fControlCommands;
     std::unique_ptr<ControlServer> fControlServer;
 

@@ -11,6 +11,7 @@
 #include "devices/RunRecord.h"
 #include "devices/StopConfirmation.h"
 #include "ui/DeviceListView.h"
+#include "ui/EngineTick.h"
 #include "ui/ErrorReport.h"
 #include "ui/LedStrip.h"
 #include "ui/MessageLog.h"
@@ -235,13 +236,7 @@ void TGUIF::ButtonSegmentProgramStartClick()
     ShowFocusedDevice();
 }
 
-void TGUIF::ButtonSegmentProgramStopClick()
-{
-    const QStringList ports = fDevices->SelectedPorts();
-    StopDevices(ports, *this);
-    Readings().PublishEvent(QStringLiteral("stop"), ports.join(QStringLiteral(", ")));
-    ShowFocusedDevice();
-}
+void TGUIF::ButtonSegmentProgramStopClick() { StopDevicesOn(fDevices->SelectedPorts()); }
 
 void TGUIF::RtDoubleEditDirectControlDesiredFlowValueChanged()
 {
@@ -299,6 +294,11 @@ void TGUIF::SetDeviceLedColor(TDeviceLed& Led, QRgb OffColor)
 void TGUIF::MixMakerComponentSetup()
 {
     fDesigner->MixMakerComponentSetup();
+}
+
+void TGUIF::HandOverToWorkers(const QStringList& ports)
+{
+    fEngine->HandOver(ports);
 }
 
 void TGUIF::ClearFlowSerie(TDeviceInfo& aDevice)

@@ -13,6 +13,7 @@
 #include "devices/InstrumentFile.h"
 #include "devices/PortList.h"
 #include "devices/WorkerThread.h"
+#include "instruments/SerialPort.h"
 #include "ui/CloseOnSignal.h"
 #include "ui/CommandLine.h"
 #include "ui/DeviceListView.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv)
         if (AbandonedWorkersRunning() > 0 || !window.FlowLogs().Idle()) {
             diagnostics.Flush();
             SetDiagnosticSink({});
+            // Such a worker holds its port open: its lock file in /run/lock would outlive the
+            // program and keep other programs guessing.
+            RemoveOwnPortLocks();
             std::_Exit(0);
         }
     }

@@ -24,6 +24,12 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
         "baud = 115200\r\n"
         "segment = 0.5 20 Ramp\r\n"
         "segment = 4 0 Step\r\n"
+        "alarm_enabled = No\r\n"
+        "alarm_action = stop_all\r\n"
+        "alarm_tolerance_fs_pct = 0\r\n"
+        "alarm_tolerance_setpoint_pct = 7.5\r\n"
+        "alarm_delay_s = 30\r\n"
+        "alarm_settling_s = 12\r\n"
         "; a pump without the optional fields\r\n"
         "[Instrument]\r\n"
         "serial = PSD4 23011002\r\n"
@@ -41,6 +47,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_DOUBLE_EQ(controller.FullScale_sccm, 50.5);
     EXPECT_EQ(controller.Baud, 115200);
     EXPECT_EQ(controller.Segments, QStringList({"0.5 20 Ramp", "4 0 Step"}));
+    EXPECT_EQ(controller.Alarm, (TAlarmSettings{false, TAlarmLimits{0, 7.5, 30, 12}, TAlarmAction::StopAll}));
     const InstrumentEntry& pump = content.Entries[1];
     EXPECT_TRUE(pump.IsPump());
     EXPECT_EQ(pump.Serial, "PSD4 23011002");
@@ -50,6 +57,7 @@ TEST(InstrumentFile, ReadsEveryFieldOfControllersAndPumps)
     EXPECT_EQ(pump.MaxFlow_ulpm, 1000);
     EXPECT_EQ(pump.MaxSpeed, 6000);
     EXPECT_TRUE(pump.Segments.isEmpty());
+    EXPECT_EQ(pump.Alarm, TAlarmSettings{});
 }
 
 TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
@@ -83,6 +91,12 @@ TEST(InstrumentFile, EveryErrorNamesItsLineAndField)
         {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nbaud = 9600\n", 5, "baud", "\"9600\" is not 19200 or 115200"},
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nmax_speed = 6001\n", 5, "max_speed", "not a whole number from 1000 to 6000"},
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nbaud = 19200\n", 5, "baud", "not a field of a pump"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_enabled = maybe\n", 5, "alarm_enabled", "\"maybe\" is not yes or no"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_action = stop\n", 5, "alarm_action", "\"stop\" is not none, zero, stop_all"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_delay_s = -1\n", 5, "alarm_delay_s", "not a number of 0 or more"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_tolerance_fs_pct = 2 %\n", 5, "alarm_tolerance_fs_pct", "not a number of 0 or more"},
+        {"[instrument]\nserial = 142003\ntype = MFC-A\nfull_scale_sccm = 50\nalarm_settling_s = inf\n", 5, "alarm_settling_s", "not a number of 0 or more"},
+        {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\nalarm_tolerance_setpoint_pct = 5\n", 5, "alarm_tolerance_setpoint_pct", "not a field of a pump"},
         // Two entries of one instrument, even when one names the pump's model.
         {"[instrument]\nserial = 23011002\ntype = Pump\nsyringe_ul = 25\n\n[instrument]\ntype = Pump\nserial = PSD4 23011002\nsyringe_ul = 25\n",
          8, "serial", "already that of the entry at line 1"},
@@ -168,6 +182,9 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
     pump.MaxFlow_ulpm = 312.5;
     pump.MaxSpeed = 5800;
     controller.Baud = 115200;
+    controller.Alarm = {false, {1, 0, 20, 2.5}, TAlarmAction::ZeroDevice};
+    pump.Alarm.Action = TAlarmAction::StopAll;
+    pump.Alarm.Limits.DelayS = 60;
 
     const QString text = InstrumentFileText({controller, pump});
     EXPECT_TRUE(text.startsWith(u'#'));
@@ -189,7 +206,10 @@ TEST(InstrumentFile, WrittenTextReadsBackAsTheSameEntries)
         EXPECT_EQ(back.MaxSpeed, original.MaxSpeed);
         EXPECT_EQ(back.Baud, original.Baud);
         EXPECT_EQ(back.Segments, original.Segments);
+        EXPECT_EQ(back.Alarm, original.Alarm);
     }
+    // The defaults are not written: the example file stays short.
+    EXPECT_FALSE(InstrumentEntryText(ParseInstrumentFile(QString::fromUtf8(ValidController)).Entries.at(0)).contains("alarm"));
 }
 
 TEST(SerialNumbers, MatchOnlyAsWholeNumbers)

@@ -3,6 +3,7 @@
 #include "devices/AlarmMonitor.h"
 
 #include "RuntimeTestSupport.h"
+#include "core/Clock.h"
 #include "devices/MFCThread.h"
 #include "tools/ControllerSimulator.h"
 
@@ -55,9 +56,13 @@ TEST_F(AlarmMonitorTest, ADeviationIsRaisedOnceClearedWhenTheFlowFollowsAndAckno
     EXPECT_EQ(changes.size(), 1);
     monitor.Evaluate(Reading(21, 25, 25));
     EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
-    // Cleared but not acknowledged: still for the operator to see.
+    // Cleared but not acknowledged: still for the operator to see. Acknowledged at the
+    // program's time.
     ASSERT_EQ(monitor.Unsettled().size(), 1u);
+    const ClockSource previous = SetClockSource([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 30)); });
     EXPECT_TRUE(monitor.Acknowledge(monitor.Unsettled()[0].Id));
+    SetClockSource(previous);
+    EXPECT_EQ(monitor.Alarms()[0].Acknowledged, QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
     EXPECT_FALSE(monitor.Acknowledge(1)); // once
     EXPECT_FALSE(monitor.Acknowledge(7)); // none such
     EXPECT_TRUE(monitor.Unsettled().empty());
@@ -169,6 +174,46 @@ TEST_F(AlarmMonitorTest, ALostInstrumentAndAPumpInErrorOrIdleWhileItShouldDoseRa
     EXPECT_TRUE(changes.last().startsWith(QStringLiteral("cleared ")));
 }
 
+TEST_F(AlarmMonitorTest, EachDeviceIsWatchedUnderTheSettingsItsReadingsCarry)
+{
+    const auto reading = [](int t, const TAlarmSettings& settings, const QString& event = {}) {
+        TReading r = Reading(t, 50, 31);
+        r.Alarm = settings;
+        r.Event = event;
+        r.Note = QStringLiteral("No reply");
+        return r;
+    };
+    TAlarmSettings quick;
+    quick.Limits.SettlingS = 0;
+    quick.Limits.DelayS = 2;
+    for (int t = 0; t < 2; ++t)
+        monitor.Evaluate(reading(t, quick));
+    EXPECT_TRUE(changes.isEmpty());
+    monitor.Evaluate(reading(2, quick));
+    ASSERT_EQ(changes.size(), 1);
+
+    // Switched off for the run: what it had is cleared, and nothing more is raised, not even
+    // a lost instrument.
+    TAlarmSettings off = quick;
+    off.Enabled = false;
+    monitor.Evaluate(reading(3, off));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_TRUE(changes[1].startsWith(QStringLiteral("cleared ")));
+    for (int t = 4; t < 30; ++t)
+        monitor.Evaluate(reading(t, off));
+    monitor.Evaluate(reading(30, off, CommunicationEvent));
+    EXPECT_EQ(changes.size(), 2);
+
+    // Back on with a longer delay: the rule starts over under it.
+    TAlarmSettings slow = quick;
+    slow.Limits.DelayS = 5;
+    for (int t = 31; t < 36; ++t)
+        monitor.Evaluate(reading(t, slow));
+    EXPECT_EQ(changes.size(), 2);
+    monitor.Evaluate(reading(36, slow));
+    EXPECT_EQ(changes.size(), 3);
+}
+
 // A rehearsal of an emptying cylinder: the simulated controller cannot pass 30 % of its full
 // scale, a real worker reads it and the stream hands its readings to the monitor.
 TEST(AlarmMonitorOnTheSimulator, ASupplyLimitedControllerRaisesAfterTheDelayAndClearsWhenTheSetpointIsWithinReach)
@@ -184,14 +229,14 @@ TEST(AlarmMonitorOnTheSimulator, ASupplyLimitedControllerRaisesAfterTheDelayAndC
     TDeviceInfo mfc = MakeControllerRecord(dtMFCA, QStringLiteral("142001"), QStringLiteral("Blendor"), 0xffff0000, 5000);
     mfc.COMPort = host.PortPath();
     mfc.ControlMode = dcmDirect;
-    DevicesLocal = {mfc};
-
-    // Readings arrive on the real clock; the limits are cut to fit a test.
-    TAlarmLimits limits;
+    // Readings arrive on the real clock; the device's limits are cut to fit a test. The
+    // stream hands them on with its readings.
+    TAlarmLimits& limits = mfc.Alarm.Limits;
     limits.SettlingS = 0.3;
     limits.DelayS = 0.6;
+    DevicesLocal = {mfc};
+
     AlarmMonitor monitor;
-    monitor.SetLimits(limits);
     monitor.Follow(Readings());
     std::vector<std::pair<TAlarm, QString>> changes;
     QObject::connect(&monitor, &AlarmMonitor::AlarmChanged,

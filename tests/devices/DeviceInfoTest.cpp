@@ -244,6 +244,10 @@ TEST(DeviceRecord, TypeTexts)
     }
     EXPECT_EQ(DeviceTypeName(tDeviceType(6)), "");
     EXPECT_EQ(DeviceInstrumentName(tDeviceType(200)), "");
+    EXPECT_EQ(ControlModeName(dcmSegment), "segment");
+    EXPECT_EQ(ControlModeName(dcmDirect), "direct");
+    EXPECT_EQ(ControlModeName(dcmIdle), "idle");
+    EXPECT_EQ(ControlModeName(tDeviceControlMode(3)), "");
 }
 
 TEST(KnownDeviceTable, RowsOfTheInstallation)

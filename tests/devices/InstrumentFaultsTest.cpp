@@ -99,7 +99,8 @@ TEST(CommunicationState, TheWindowLogsEachChangeOnceAndRefreshesTheRow)
 // Another program holding the port, as a terminal program or a second instance would.
 class PortHolder {
 public:
-    // The worker opens the port for each exchange: the holder takes it between two.
+    // The worker holds its port open and lets go of it after a failed exchange: the holder
+    // takes it then.
     explicit PortHolder(const QString& path)
     {
         fPort.setPortName(path);
@@ -179,7 +180,6 @@ protected:
         thread->MFC->Role = QStringLiteral("A");
         thread->MFC->COM().SetPort(port.toLatin1());
         thread->MFC->COM().SetBaudRate(19200);
-        thread->MFC->COM().SetWindowsReadLoopTimeoutMS(5);
         thread->MFC->COM().SetReadoutTimeoutMS(300);
         thread->GUIOut.DeviceStatus.GasID = 8;
         thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
@@ -210,7 +210,12 @@ TEST_F(ControllerFaultsTest, AHeldPortReadsPortInUseWithoutSpinningAndRecoversWh
     ASSERT_TRUE(Running());
     const int initialisations = thread->GUIIn.Communication.Reinitialisations;
 
+    // Another program takes the port while the controller is silent for a moment.
+    ControllerFaults silent;
+    silent.NoReply = true;
+    simulator->SetFaults(silent);
     PortHolder holder(host->PortPath());
+    simulator->SetFaults({});
     ASSERT_TRUE(holder.IsOpen());
     ASSERT_TRUE(StateBecomes(LinkState::PortInUse));
     EXPECT_TRUE(thread->GUIIn.Communication.TransportStatus.startsWith(QStringLiteral("Failed to setup Com port")));

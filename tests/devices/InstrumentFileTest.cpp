@@ -69,7 +69,8 @@ TEST_F(InstrumentFileTest, FirstRunWritesTheBuiltInTableOnceAndLaterRunsReadIt)
 TEST_F(InstrumentFileTest, TheLabsOwnEntriesReplaceTheBuiltInTable)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    Write(path, "[instrument]\nserial = 777001\ntype = MFC-C\nname = Lab bench\nfull_scale_sccm = 200\n");
+    Write(path, "[instrument]\nserial = 777001\ntype = MFC-C\nname = Lab bench\nfull_scale_sccm = 200\n"
+                "alarm_action = zero\nalarm_delay_s = 4\n");
     const InstrumentTable table = InstallInstrumentFile(path);
     ASSERT_EQ(KnownDevices().size(), 1u);
     TDeviceInfo device;
@@ -77,6 +78,8 @@ TEST_F(InstrumentFileTest, TheLabsOwnEntriesReplaceTheBuiltInTable)
     EXPECT_EQ(device.DevType, dtMFCC);
     EXPECT_EQ(device.NameRole, "Lab bench");
     EXPECT_EQ(device.FlowUnitDevice.GasFlowMax(), 200);
+    EXPECT_EQ(device.Alarm.Action, TAlarmAction::ZeroDevice);
+    EXPECT_EQ(device.Alarm.Limits.DelayS, 4);
     EXPECT_FALSE(GetKnownDevice(QStringLiteral("142001"), device)); // no longer a built-in row
 }
 

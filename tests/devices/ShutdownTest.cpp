@@ -19,7 +19,6 @@ TMFCThread* ControllerWorkerOn(TDeviceInfo& device, const SimulatorHost& host)
     thread->MFC = std::make_unique<TAlicatMFC>();
     thread->MFC->SetDeviceID('A');
     thread->MFC->COM().SetPort(host.PortPath().toLatin1());
-    thread->MFC->COM().SetWindowsReadLoopTimeoutMS(10);
     thread->MFC->COM().SetReadoutTimeoutMS(1500);
     device.DevType = dtMFCA;
     device.ThreadMFC = thread;

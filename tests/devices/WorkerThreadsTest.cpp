@@ -48,7 +48,6 @@ protected:
         thread->MFC->Role = QStringLiteral("A");
         thread->MFC->COM().SetPort(host->PortPath().toLatin1());
         thread->MFC->COM().SetBaudRate(19200);
-        thread->MFC->COM().SetWindowsReadLoopTimeoutMS(10);
         thread->MFC->COM().SetReadoutTimeoutMS(FastInstruments::AnswerBoundMS);
         return thread;
     }

@@ -21,7 +21,7 @@ const QRegularExpression kDurationSuffix(QStringLiteral("\rDuration: \\d\\d:\\d\
 // SendASCII's temporary ports poll fast while a test runs.
 class FastSendASCII {
 public:
-    FastSendASCII() : fPrevious(SetSendASCIITimings({5, FastInstruments::AnswerBoundMS})) {}
+    FastSendASCII() : fPrevious(SetSendASCIITimings({FastInstruments::AnswerBoundMS})) {}
     ~FastSendASCII() { SetSendASCIITimings(fPrevious); }
 
 private:
@@ -40,7 +40,6 @@ protected:
     {
         driver.COM().SetPort(host.PortPath().toLocal8Bit());
         driver.COM().SetBaudRate(19200);
-        driver.COM().SetWindowsReadLoopTimeoutMS(5);
         driver.COM().SetReadoutTimeoutMS(FastInstruments::AnswerBoundMS);
         driver.SetDeviceID(u'A');
         driver.Role = QStringLiteral("A");
@@ -71,7 +70,6 @@ protected:
 TEST_F(AlicatMFCTest, SendASCIIAddsACarriageReturnAndTheDurationToTheStatus)
 {
     const SendASCIITimings defaults;
-    EXPECT_EQ(defaults.WindowsReadLoopTimeoutMS, 333u);
     EXPECT_EQ(defaults.ReadoutTimeoutMS, 2500u);
 
     QString status;

@@ -17,7 +17,6 @@ const QString kSyringeOverload =
 TPSD4Timing FastTiming()
 {
     TPSD4Timing timing;
-    timing.PollIntervalMS = 5;
     timing.ReadoutTimeoutMS = 100;
     timing.StopPollMS = 10;
     timing.StopLimit_s = 0.5;

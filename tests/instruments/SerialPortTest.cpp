@@ -1,13 +1,20 @@
 #include "instruments/SerialPort.h"
 
 #include "InstrumentTestSupport.h"
+#include "instruments/PortLending.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QThread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <ctime>
+#include <optional>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -23,7 +30,6 @@ protected:
     {
         ASSERT_TRUE(host.IsOpen()) << host.ErrorText().toStdString();
         port.SetPort(host.PortPath().toLocal8Bit());
-        port.SetWindowsReadLoopTimeoutMS(10);
         port.SetReadoutTimeoutMS(300);
     }
 
@@ -81,9 +87,8 @@ TEST_F(SerialPortTest, PortThatCannotBeOpenedIsReportedAsInUseAndLeavesTheRespon
     EXPECT_EQ(result.Response, QStringLiteral("A 1"));
 }
 
-TEST_F(SerialPortTest, SilentInstrumentTimesOutAfterTheReadoutTimePlusAtMostOnePoll)
+TEST_F(SerialPortTest, SilentInstrumentTimesOutAfterTheReplyTimeOut)
 {
-    port.SetWindowsReadLoopTimeoutMS(20);
     port.SetReadoutTimeoutMS(150);
     TSerialResponse result;
     result.Init();
@@ -96,7 +101,7 @@ TEST_F(SerialPortTest, SilentInstrumentTimesOutAfterTheReadoutTimePlusAtMostOneP
     EXPECT_EQ(result.Status, QStringLiteral("Timeout while waiting for response, exiting"));
     EXPECT_EQ(result.Response, QString());
     EXPECT_GE(elapsed, 150);
-    EXPECT_LT(elapsed, 150 + 20 + 150); // generous slack for a loaded machine
+    EXPECT_LT(elapsed, 150 + 150); // generous slack for a loaded machine
 
     TSerialResponse data;
     data.Init();
@@ -240,14 +245,13 @@ TEST_F(SerialPortTest, ExchangeLogsItsStepsInOrder)
 
     QStringList lines = log.Lines();
     lines.removeAll(QStringLiteral("Initialization"));
-    ASSERT_GE(lines.size(), 7); // at least one poll line: the reply may be seen at the first poll
+    ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], QStringLiteral("PortName: ") + host.PortPath());
     EXPECT_EQ(lines[1], QStringLiteral("Bytes written: 2"));
     EXPECT_EQ(lines[2], QStringLiteral("As string: A"));
     EXPECT_EQ(lines[3], QStringLiteral("As ordinals: 65 13 "));
-    for (qsizetype i = 4; i < lines.size() - 2; ++i)
-        EXPECT_EQ(lines[i], QStringLiteral("Waiting for data or timeout"));
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Data read: A +014.70"));
+    EXPECT_EQ(lines[4], QStringLiteral("Waiting for data or timeout"));
+    EXPECT_EQ(lines[5], QStringLiteral("Data read: A +014.70"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Duration:\d\d:\d\d\d$)")).match(lines.last()).hasMatch())
         << lines.last().toStdString();
 
@@ -255,65 +259,135 @@ TEST_F(SerialPortTest, ExchangeLogsItsStepsInOrder)
     EXPECT_EQ(log.Lines().last(), kNoWait);
 }
 
-TEST_F(SerialPortTest, ReplyIsReadOnlyAfterTheSleepThatFollowsTheSightOfIt)
+TEST_F(SerialPortTest, ReplyIsTakenAtItsEndByteWhileAReplyWithoutOneWaitsForTheTimeOut)
 {
-    // Reply after 40 ms, polls every 100 ms, read-out 150 ms: the reply is first seen at the
-    // second poll (t=100), the sleep after it passes the deadline ("Timeout"), and it is read.
-    port.SetWindowsReadLoopTimeoutMS(100);
-    port.SetReadoutTimeoutMS(150);
-    protocol->AnswerAlways("late\r", 40);
-    LogCapture log(QStringLiteral("SerialPort"));
-    QElapsedTimer timer;
-    timer.start();
-    const TSerialResponse result = Exchange("A\r");
-    const qint64 elapsed = timer.elapsed();
-
-    EXPECT_EQ(result.Status, QString());
-    EXPECT_EQ(result.Response, QStringLiteral("late"));
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Timeout")));
-    EXPECT_EQ(log.Lines().count(QStringLiteral("Waiting for data or timeout")), 2);
-    EXPECT_GE(elapsed, 200);
+    port.SetReadoutTimeoutMS(600);
+    const struct {
+        char end;
+        QByteArray reply;
+        bool waitsForTimeOut;
+    } cases[] = {
+        {'\r', "A +014.70\r", false},
+        {'\x03', "/0`255\x03\r\n", false},
+        // The end byte of the other instrument: the reply is read to the time-out, then kept.
+        {'\x03', "A +014.70\r", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        port.SetReplyEnd(c.end);
+        protocol->AnswerAlways(c.reply, 30);
+        QElapsedTimer timer;
+        timer.start();
+        const TSerialResponse result = Exchange("A\r");
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_EQ(result.Status, QString());
+        EXPECT_EQ(result.Response, TrimBlanksAndControls(QString::fromLatin1(c.reply)));
+        if (c.waitsForTimeOut)
+            EXPECT_GE(elapsed, 600);
+        else
+            EXPECT_LT(elapsed, 300); // 30 ms of reply delay and slack for a loaded machine
+    }
 }
 
-TEST_F(SerialPortTest, DefaultTimingsPaceAnExchangeByTheThirdOfASecondPoll)
+TEST_F(SerialPortTest, ReplyThatComesAfterTheTimeOutIsNeverTheAnswerToTheNextCommand)
+{
+    port.SetReadoutTimeoutMS(100);
+    protocol->SetScript([](const QByteArray& line) {
+        return SimulatorReply{"reply to " + line + "\r", line == "slow" ? 160 : 0};
+    });
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        std::optional<PortHold> hold;
+        if (held)
+            hold.emplace(port);
+        const TSerialResponse slow = Exchange("slow\r");
+        EXPECT_EQ(slow.Status, QStringLiteral("Timeout while waiting for response, exiting"));
+        const TSerialResponse next = Exchange("next\r");
+        EXPECT_EQ(next.Status, QString());
+        EXPECT_EQ(next.Response, QStringLiteral("reply to next"));
+    }
+}
+
+TEST_F(SerialPortTest, LineThatStreamsWithoutEndIsCutAtTheLimitOrTheTimeOutWithoutSpinning)
+{
+    port.SetReadoutTimeoutMS(300);
+    const PortHold hold(port);
+    const struct {
+        QByteArray stream;
+        QString kept;
+    } cases[] = {
+        {QByteArray(200, 'x'), QString(80, u'x')}, // cut at the 80-byte limit
+        {QByteArray(40, 'x'), QString(40, u'x')},  // kept as it is at the time-out
+    };
+    for (const auto& c : cases) {
+        protocol->AnswerAlways(c.stream);
+        const std::clock_t cpu = std::clock();
+        QElapsedTimer timer;
+        timer.start();
+        for (int exchange = 0; exchange < 3; ++exchange) {
+            const TSerialResponse result = Exchange("A\r");
+            EXPECT_EQ(result.Status, QString());
+            EXPECT_EQ(result.Response, c.kept);
+        }
+        // The reads and the settling waits block until a byte comes: a spinning read would
+        // burn the waiting time on the processor.
+        const double cpuMS = double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC;
+        EXPECT_LT(cpuMS, timer.elapsed() / 4.0);
+    }
+}
+
+TEST_F(SerialPortTest, HeldPortStaysOpenIsLentToABorrowerAndFreedWhenReleased)
+{
+    protocol->AnswerAlways("A 1\r");
+    {
+        const PortHold hold(port);
+        EXPECT_EQ(Exchange("A\r").Response, QStringLiteral("A 1"));
+        // Held open between exchanges: another program cannot open the port.
+        QSerialPort other(host.PortPath());
+        EXPECT_FALSE(other.open(QIODevice::ReadWrite));
+
+        // A borrower on another thread gets the port once the holder's next exchange lets go,
+        // and the holder waits for the loan to end before it takes the port again.
+        std::atomic<bool> returned{false};
+        TSerialResponse borrowed;
+        std::thread borrowerThread([&] {
+            TSerialPort borrower;
+            borrower.SetPort(host.PortPath().toLocal8Bit());
+            const PortLoan loan(borrower.Port());
+            borrower.Send2(QByteArray("B\r"), true, borrowed);
+            returned = true;
+        });
+        while (!PortLending::LoanWanted(port.Port()))
+            QThread::msleep(1);
+        const TSerialResponse after = Exchange("A\r");
+        EXPECT_TRUE(returned.load());
+        EXPECT_EQ(after.Response, QStringLiteral("A 1"));
+        borrowerThread.join();
+        EXPECT_EQ(borrowed.Status, QString());
+        EXPECT_EQ(borrowed.Response, QStringLiteral("A 1"));
+    }
+    QSerialPort other(host.PortPath());
+    EXPECT_TRUE(other.open(QIODevice::ReadWrite));
+}
+
+TEST_F(SerialPortTest, DefaultsAndInstalledDefaultsSetTheReplyTimeOutOfTransportsCreatedAfterwards)
 {
     TSerialPort fresh;
-    EXPECT_EQ(fresh.WindowsReadLoopTimeoutMS(), 333u);
     EXPECT_EQ(fresh.ReadoutTimeoutMS(), 1000u);
+    EXPECT_EQ(fresh.ReplyEnd(), '\r');
     EXPECT_EQ(fresh.BaudRate(), 9600);
     EXPECT_EQ(fresh.StopBits(), 0);
     EXPECT_EQ(fresh.Parity(), 0);
     EXPECT_FALSE(fresh.Debug());
     EXPECT_EQ(fresh.Port(), QByteArray());
 
-    fresh.SetPort(host.PortPath().toLocal8Bit());
-    protocol->AnswerAlways("A 1\r");
-    TSerialResponse result;
-    result.Init();
-    QElapsedTimer timer;
-    timer.start();
-    fresh.Send2(QByteArray("A\r"), true, result);
-    const qint64 elapsed = timer.elapsed();
-    EXPECT_EQ(result.Response, QStringLiteral("A 1"));
-    // Seen at the second poll at the latest, read one interval later.
-    EXPECT_GE(elapsed, 333);
-    EXPECT_LT(elapsed, 1000);
-}
-
-TEST_F(SerialPortTest, InstalledDefaultsPaceTransportsCreatedAfterwards)
-{
-    TSerialPort before;
-    const TSerialPortDefaults previous = SetSerialPortDefaults({5, 150});
-    EXPECT_EQ(previous.WindowsReadLoopTimeoutMS, 333u);
+    const TSerialPortDefaults previous = SetSerialPortDefaults({150});
     EXPECT_EQ(previous.ReadoutTimeoutMS, 1000u);
-
     TSerialPort after;
-    EXPECT_EQ(after.WindowsReadLoopTimeoutMS(), 5u);
     EXPECT_EQ(after.ReadoutTimeoutMS(), 150u);
-    EXPECT_EQ(before.WindowsReadLoopTimeoutMS(), 333u);
-    EXPECT_EQ(before.ReadoutTimeoutMS(), 1000u);
+    EXPECT_EQ(fresh.ReadoutTimeoutMS(), 1000u);
 
-    // A silent instrument now costs the short read-out, not the default second.
+    // A silent instrument now costs the short time-out, not the default second.
     after.SetPort(host.PortPath().toLocal8Bit());
     TSerialResponse result;
     result.Init();
@@ -324,8 +398,40 @@ TEST_F(SerialPortTest, InstalledDefaultsPaceTransportsCreatedAfterwards)
     EXPECT_LT(timer.elapsed(), 600);
 
     const TSerialPortDefaults fast = SetSerialPortDefaults(previous);
-    EXPECT_EQ(fast.WindowsReadLoopTimeoutMS, 5u);
+    EXPECT_EQ(fast.ReadoutTimeoutMS, 150u);
     EXPECT_EQ(TSerialPort().ReadoutTimeoutMS(), 1000u);
+}
+
+TEST_F(SerialPortTest, NoLockFileOfAPortOutlivesItsPortOrTheProgram)
+{
+    // Qt locks an open port with a file whose first line is the process id.
+    const auto ownLocks = [] {
+        QStringList found;
+        for (const QString& folder : {QStringLiteral("/var/lock"), QDir::tempPath()}) {
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList({QStringLiteral("LCK..*")}, QDir::Files)) {
+                QFile lock(dir.filePath(name));
+                if (lock.open(QIODevice::ReadOnly)
+                    && lock.readLine().trimmed() == QByteArray::number(QCoreApplication::applicationPid()))
+                    found << dir.filePath(name);
+            }
+        }
+        return found;
+    };
+    protocol->AnswerAlways("A 1\r");
+    {
+        const PortHold hold(port);
+        ASSERT_EQ(Exchange("A\r").Status, QString());
+        ASSERT_EQ(ownLocks().size(), 1);
+    }
+    EXPECT_EQ(ownLocks(), QStringList());
+
+    // A port still open when the program ends (its worker did not end in time).
+    QSerialPort stillOpen(host.PortPath());
+    ASSERT_TRUE(stillOpen.open(QIODevice::ReadWrite));
+    ASSERT_EQ(ownLocks().size(), 1);
+    RemoveOwnPortLocks();
+    EXPECT_EQ(ownLocks(), QStringList());
 }
 
 TEST_F(SerialPortTest, LineSettingsFollowTheBaudParityAndStopBitCodes)

@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -493,6 +495,37 @@ TEST_F(DevicePages, DeviceDetailsIntoTheRecordStoresTheConfigurePage)
     EXPECT_EQ(stored.ThreadMFC, nullptr); // only Apply starts the worker
 }
 
+// The alarm settings come from the instrument file with the device and are changed for the
+// run by Apply; a pump has no flow deviation rule, so only its delay and action are shown.
+TEST_F(DevicePages, AlarmSettingsAreShownAndAppliedForTheRun)
+{
+    ConfigurePage& configure = window->Configure();
+    TDeviceInfo device = Device("COMX");
+    device.Alarm = {true, {1, 2, 20, 3}, TAlarmAction::ZeroDevice};
+    ASSERT_TRUE(SetDeviceByPort(device));
+    ASSERT_TRUE(Focus("COMX"));
+    EXPECT_TRUE(configure.CheckBoxAlarmEnabled->isChecked());
+    EXPECT_EQ(configure.EditAlarmDelay->Value(), 20);
+    EXPECT_EQ(configure.ComboBoxAlarmAction->currentText(), "Zero this device");
+    EXPECT_FALSE(configure.EditAlarmSettling->isHidden());
+
+    configure.CheckBoxAlarmEnabled->setChecked(false);
+    configure.EditAlarmToleranceSetpoint->SetValue(8);
+    configure.ComboBoxAlarmAction->setCurrentIndex(configure.ComboBoxAlarmAction->findText("Stop all"));
+    ChooseGas("N2");
+    configure.ButtonApplyConfiguration->click();
+    EXPECT_EQ(Device("COMX").Alarm, (TAlarmSettings{false, {1, 8, 20, 3}, TAlarmAction::StopAll}));
+
+    TDeviceInfo pump;
+    pump.COMPort = "COM5";
+    pump.DevType = dtPump;
+    window->ShowDeviceDetails(pump);
+    for (const QWidget* hidden : {configure.EditAlarmToleranceFullScale, configure.EditAlarmToleranceSetpoint, configure.EditAlarmSettling})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    EXPECT_FALSE(configure.EditAlarmDelay->isHidden());
+    window->close();
+}
+
 // What a script's configuration starts from must be what Apply would take from the page
 // showing the device, or a remote Apply would change what the operator's would not.
 TEST_F(DevicePages, ConfigureValuesOfADeviceAreWhatThePageShowingItHolds)
@@ -510,6 +543,7 @@ TEST_F(DevicePages, ConfigureValuesOfADeviceAreWhatThePageShowingItHolds)
     cold.FlowUnitUser.Pressure_BarA = 1;
     cold.NameRole = "Cathode";
     cold.Color = qRgb(10, 20, 30);
+    cold.Alarm = {false, {1, 2.5, 30, 0}, TAlarmAction::StopAll};
     TDeviceInfo unconfigured = Device("COMX");
     unconfigured.FluidID = -1;
     TDeviceInfo pump;
@@ -519,6 +553,8 @@ TEST_F(DevicePages, ConfigureValuesOfADeviceAreWhatThePageShowingItHolds)
     pump.FluidID = 1001;
     pump.SyringeSizeuL = 250;
     pump.FluidTemperatureC = 60;
+    pump.Alarm.Action = TAlarmAction::ZeroDevice;
+    pump.Alarm.Limits.DelayS = 45;
     TDeviceInfo newPump = pump;
     newPump.FluidID = 0;
     newPump.SyringeSizeuL = 0; // as a found pump starts
@@ -530,6 +566,8 @@ TEST_F(DevicePages, ConfigureValuesOfADeviceAreWhatThePageShowingItHolds)
         EXPECT_EQ(values.Name, page.Name) << which;
         EXPECT_EQ(values.Color, page.Color) << which;
         EXPECT_EQ(values.DirectSetpoint, page.DirectSetpoint) << which;
+        EXPECT_EQ(values.Alarm, page.Alarm) << which;
+        EXPECT_EQ(values.Alarm, device.Alarm) << which;
         if (device.DevType == dtPump) {
             EXPECT_EQ(values.PumpFluidID, page.PumpFluidID) << which;
             EXPECT_EQ(values.FluidTemperatureC, page.FluidTemperatureC) << which;

@@ -47,7 +47,7 @@ const QString SafetySyringe = QStringLiteral(
 class InstrumentToolsTest : public ::testing::Test {
 protected:
     InstrumentToolsTest()
-        : fPumpTiming(SetPSD4Timing(FastPump())), fControllerTiming(SetSendASCIITimings({5, 150}))
+        : fPumpTiming(SetPSD4Timing(FastPump())), fControllerTiming(SetSendASCIITimings({150}))
     {
     }
     ~InstrumentToolsTest() override
@@ -59,7 +59,6 @@ protected:
     static TPSD4Timing FastPump()
     {
         TPSD4Timing timing;
-        timing.PollIntervalMS = 5;
         // A bound, not a pace: a loaded machine can hold the simulator's answer back well
         // past 150 ms, and a late answer must not read as a pump that is not there.
         timing.ReadoutTimeoutMS = FastInstruments::AnswerBoundMS;

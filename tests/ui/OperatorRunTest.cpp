@@ -233,8 +233,9 @@ TEST_F(OperatorRun, SimulatedControllerAndPumpFromSearchToClose)
     SelectAlso(controllerPort);
     const int stopsBefore = pump->TerminateCount();
     direct.ButtonDirectControlStop->click();
-    EXPECT_EQ(RowTexts(window->ListViewDevices(), controllerPort)[0], "Ready");
     EXPECT_TRUE(RunUntil([&] { return controller->SetpointCounts() == 0 && pump->TerminateCount() > stopsBefore; }));
+    // Ready once the controller's own setpoint reads zero.
+    EXPECT_TRUE(RunUntil([&] { return RowTexts(window->ListViewDevices(), controllerPort)[0] == "Ready"; }));
     // Once both report their rest, nothing counts as running: Reset does not ask.
     EXPECT_TRUE(RunUntil([] { return RunningDeviceCount() == 0; }));
 
@@ -257,7 +258,8 @@ TEST_F(OperatorRun, SimulatedControllerAndPumpFromSearchToClose)
         EXPECT_EQ(Device(port).Led, nullptr);
     }
     EXPECT_EQ(controller->SetpointCounts(), 0);
-    EXPECT_LT(controller->MassFlowCounts(), 640);
+    // The flow runs down after the setpoint (the simulator's valve takes its time).
+    EXPECT_TRUE(RunUntil([&] { return controller->MassFlowCounts() < 640; })) << controller->MassFlowCounts();
     EXPECT_FALSE(pump->Busy());
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
 

@@ -32,6 +32,7 @@ public:
     QStringList flowSeriesCleared;  // ports
     QStringList stopsWatched;       // ports
     QStringList startUps;           // ShowWorkerStartUp texts, in order
+    QStringList handedOver;         // ports passed to HandOverToWorkers, in order
 
     void MM(const QString& aMessage) override { log << aMessage; }
     void ShowDeviceDetails(const TDeviceInfo& aDevInfo) override
@@ -59,6 +60,7 @@ public:
         saves << (ForceSave ? QStringLiteral("force ") : QString()) + Suffix;
     }
     void ClearFlowSerie(TDeviceInfo& aDevice) override { flowSeriesCleared << aDevice.COMPort; }
+    void HandOverToWorkers(const QStringList& ports) override { handedOver << ports; }
     void WatchStop(const QStringList& ports) override { stopsWatched << ports; }
 };
 

@@ -111,7 +111,6 @@ TEST_F(ToolsPageTest, ToolLocksTheWindowAndStopsTheTickUntilItEnds)
 TEST_F(ToolsPageTest, PumpThatDoesNotAnswerEndsThePrimingWithALogLine)
 {
     TPSD4Timing fast;
-    fast.PollIntervalMS = 5;
     fast.ReadoutTimeoutMS = 50;
     const TPSD4Timing saved = SetPSD4Timing(fast);
     SelectInWindow(*window, {"COM5"});

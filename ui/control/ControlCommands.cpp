@@ -39,19 +39,6 @@ using TOutcome = ControlCommands::TOutcome;
 
 TOutcome Refused(const QString& error) { return TOutcome{{}, error}; }
 
-QString ModeName(tDeviceControlMode mode)
-{
-    switch (mode) {
-    case dcmSegment:
-        return QStringLiteral("segment");
-    case dcmDirect:
-        return QStringLiteral("direct");
-    case dcmIdle:
-        break;
-    }
-    return QStringLiteral("idle");
-}
-
 bool Configured(const TDeviceInfo& device) { return device.ThreadMFC || device.ThreadPump; }
 
 QString GasShortName(int FluidID)
@@ -72,7 +59,7 @@ QJsonObject DeviceObject(const TDeviceInfo& device)
         {QStringLiteral("configured"), Configured(device)},
         {QStringLiteral("gas"), GasShortName(device.FluidID)},
         {QStringLiteral("unit"), pump ? QStringLiteral("\u00B5l/min") : device.FlowUnitUser.Name},
-        {QStringLiteral("mode"), ModeName(device.ControlMode)},
+        {QStringLiteral("mode"), ControlModeName(device.ControlMode)},
         {QStringLiteral("setpoint"), device.Setpoint_pct},
     };
 }

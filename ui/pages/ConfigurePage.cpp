@@ -5,6 +5,7 @@
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/NumberBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -108,6 +109,29 @@ ConfigurePage::ConfigurePage(QWidget* parent)
     addRow(pumpLayout, 2, "Syringe size, µL", EditSyringeSize, nullptr);
     GroupBoxPumpDetails->hide();
 
+    GroupBoxAlarms = Named(new QGroupBox(QStringLiteral("Alarms")), "GroupBoxAlarms");
+    CheckBoxAlarmEnabled = Named(new QCheckBox(QStringLiteral("Watch this device")), "CheckBoxAlarmEnabled");
+    CheckBoxAlarmEnabled->setChecked(true);
+    const TAlarmSettings defaults;
+    EditAlarmToleranceFullScale = Box("EditAlarmToleranceFullScale", 0, 1e6, defaults.Limits.TolerancePctOfFullScale);
+    EditAlarmToleranceSetpoint = Box("EditAlarmToleranceSetpoint", 0, 1e6, defaults.Limits.TolerancePctOfSetpoint);
+    EditAlarmDelay = Box("EditAlarmDelay", 0, 1e6, defaults.Limits.DelayS);
+    EditAlarmSettling = Box("EditAlarmSettling", 0, 1e6, defaults.Limits.SettlingS);
+    ComboBoxAlarmAction = Named(new QComboBox, "ComboBoxAlarmAction");
+    for (TAlarmAction action : AllAlarmActions) {
+        QString text = AlarmActionText(action);
+        text[0] = text[0].toUpper();
+        ComboBoxAlarmAction->addItem(text, int(action));
+    }
+    auto* alarmLayout = new QGridLayout(GroupBoxAlarms);
+    alarmLayout->addWidget(CheckBoxAlarmEnabled, 0, 0, 1, 2);
+    fControllerAlarmRows = {
+        addRow(alarmLayout, 1, "Tolerance, % of full scale", EditAlarmToleranceFullScale, nullptr), EditAlarmToleranceFullScale,
+        addRow(alarmLayout, 2, "Tolerance, % of setpoint", EditAlarmToleranceSetpoint, nullptr), EditAlarmToleranceSetpoint,
+        addRow(alarmLayout, 4, "Settling time after a step, s", EditAlarmSettling, nullptr), EditAlarmSettling};
+    addRow(alarmLayout, 3, "Delay, s", EditAlarmDelay, nullptr);
+    addRow(alarmLayout, 5, "When an alarm is raised", ComboBoxAlarmAction, nullptr);
+
     ButtonApplyConfiguration = Named(new QPushButton(QStringLiteral("Apply")), "ButtonApplyConfiguration");
 
     auto* form = new QGridLayout;
@@ -127,6 +151,7 @@ ConfigurePage::ConfigurePage(QWidget* parent)
     layout->addLayout(form);
     layout->addWidget(GroupBoxFlowUnit);
     layout->addWidget(GroupBoxPumpDetails);
+    layout->addWidget(GroupBoxAlarms);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ButtonApplyConfiguration);
@@ -165,6 +190,14 @@ void ConfigurePage::ShowDetails(const TDeviceDetailsView& view)
     GroupBoxPumpDetails->setVisible(pump);
     ComboBoxDeviceFluid->setVisible(!pump);
     ComboBoxDeviceFluidPump->setVisible(pump);
+    CheckBoxAlarmEnabled->setChecked(view.Alarm.Enabled);
+    EditAlarmToleranceFullScale->SetValue(view.Alarm.Limits.TolerancePctOfFullScale);
+    EditAlarmToleranceSetpoint->SetValue(view.Alarm.Limits.TolerancePctOfSetpoint);
+    EditAlarmDelay->SetValue(view.Alarm.Limits.DelayS);
+    EditAlarmSettling->SetValue(view.Alarm.Limits.SettlingS);
+    ComboBoxAlarmAction->setCurrentIndex(ComboBoxAlarmAction->findData(int(view.Alarm.Action)));
+    for (QWidget* widget : fControllerAlarmRows)
+        widget->setVisible(!pump);
     if (pump) {
         EditFluidTemperatureC->SetValue(view.Pump->FluidTemperatureC);
         EditSyringeSize->SetValue(view.Pump->SyringeSize_uL);
@@ -212,6 +245,10 @@ TConfigureValues ConfigurePage::Values() const
     values.PredefinedLine = ComboBoxFlowUnitPredefined->currentIndex();
     values.FluidTemperatureC = EditFluidTemperatureC->Value();
     values.SyringeSize_uL = EditSyringeSize->Value();
+    values.Alarm.Enabled = CheckBoxAlarmEnabled->isChecked();
+    values.Alarm.Limits = {EditAlarmToleranceFullScale->Value(), EditAlarmToleranceSetpoint->Value(), EditAlarmDelay->Value(),
+                           EditAlarmSettling->Value()};
+    values.Alarm.Action = TAlarmAction(ComboBoxAlarmAction->currentData().toInt());
     return values;
 }
 

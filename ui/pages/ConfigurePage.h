@@ -1,15 +1,17 @@
 #pragma once
-// The "Configure" tab page: name, colour, gas or fluid, flow unit and syringe of the focused
-// device, and the Apply button. The reactions that stay on the page (a predefined reference
+// The "Configure" tab page: name, colour, gas or fluid, flow unit, syringe and alarm settings
+// of the focused device, and the Apply button. The reactions that stay on the page (a predefined reference
 // condition, the Fahrenheit and psi labels, the colour code) are handled here; the window
 // reads the controls as a TConfigureValues record and shows a device through its view.
 #include "devices/DeviceInfo.h"
 #include "ui/pages/DeviceConfiguration.h"
 
 #include <QWidget>
+#include <vector>
 
 class ColorPicker;
 class NumberBox;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -63,9 +65,19 @@ public:
     QLineEdit* EditPumpUnitName = nullptr;
     NumberBox* EditFluidTemperatureC = nullptr;
     NumberBox* EditSyringeSize = nullptr;
+    // The device's alarm settings for this run (the instrument file's are read at start).
+    QGroupBox* GroupBoxAlarms = nullptr;
+    QCheckBox* CheckBoxAlarmEnabled = nullptr;
+    NumberBox* EditAlarmToleranceFullScale = nullptr;
+    NumberBox* EditAlarmToleranceSetpoint = nullptr;
+    NumberBox* EditAlarmDelay = nullptr;
+    NumberBox* EditAlarmSettling = nullptr;
+    QComboBox* ComboBoxAlarmAction = nullptr; // each line carries its TAlarmAction
     QPushButton* ButtonApplyConfiguration = nullptr;
 
 private:
     // The temperature and pressure boxes, their captions and their two labels.
     void SetConditionBoxesVisible(bool visible);
+
+    std::vector<QWidget*> fControllerAlarmRows; // the tolerances and the settling time, with captions
 };

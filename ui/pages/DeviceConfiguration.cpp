@@ -99,6 +99,7 @@ bool DeviceDetailsCode(const TConfigureValues& Controls, TDeviceInfo& aDevInfo,
     device.Color = Controls.Color;
     device.FluidTemperatureC = Controls.FluidTemperatureC;
     device.Setpoint_gui = Controls.DirectSetpoint;
+    device.Alarm = Controls.Alarm;
     const bool syringeValid = IsValidSyringeSize(Controls.SyringeSize_uL);
     if (syringeValid) {
         device.SyringeSizeuL = Controls.SyringeSize_uL;
@@ -118,6 +119,7 @@ TDeviceDetailsView DeviceDetailsView(const TDeviceInfo& aDevInfo)
     view.Name = aDevInfo.NameRole;
     view.Color = aDevInfo.Color;
     view.DirectSetpoint = aDevInfo.Setpoint_gui;
+    view.Alarm = aDevInfo.Alarm;
     if (aDevInfo.DevType == dtPump) {
         TPumpDetailsView pump;
         pump.FluidTemperatureC = aDevInfo.FluidTemperatureC;
@@ -149,6 +151,7 @@ TConfigureValues ConfigureValuesOf(const TDeviceInfo& aDevInfo)
     values.Name = view.Name;
     values.Color = view.Color;
     values.DirectSetpoint = view.DirectSetpoint;
+    values.Alarm = view.Alarm;
     if (view.Pump) {
         values.PumpFluidID = numberOnLine(FluidListRows(), view.Pump->FluidLine);
         values.FluidTemperatureC = view.Pump->FluidTemperatureC;

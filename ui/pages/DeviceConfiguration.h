@@ -24,6 +24,7 @@ struct TConfigureValues {
     double FluidTemperatureC = -273.15;
     double SyringeSize_uL = 12500;
     double DirectSetpoint = 0; // RtDoubleEditDirectControlDesiredFlow
+    TAlarmSettings Alarm;      // the "Alarms" group, for this run
 };
 
 // DeviceDetailsUI with tdCODE: copies the controls into aDevInfo. A syringe size that is not
@@ -65,6 +66,8 @@ struct TDeviceDetailsView {
     double DirectSetpoint = 0;
     std::optional<TPumpDetailsView> Pump;     // for a pump
     std::optional<TFlowUnitView> FlowUnit;    // for every other type
+    // The "Alarms" group; a pump's shows only whether they are watched, the delay and the action.
+    TAlarmSettings Alarm;
 };
 
 TDeviceDetailsView DeviceDetailsView(const TDeviceInfo& aDevInfo);

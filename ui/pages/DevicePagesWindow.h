@@ -33,6 +33,9 @@ public:
     // FlowSerie with Clear true: empties the device's achieved-flow series, creating it (into
     // aDevice.SerieFlow) when it has none.
     virtual void ClearFlowSerie(TDeviceInfo& aDevice) = 0;
+    // The devices' workers get what the window now wants of them (setpoint, program) at once,
+    // not at the next engine tick.
+    virtual void HandOverToWorkers(const QStringList& ports) = 0;
     // The stopped devices' instruments are expected to confirm their rest within the bound:
     // those that do not are named to the operator.
     virtual void WatchStop(const QStringList& ports) = 0;

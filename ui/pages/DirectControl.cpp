@@ -47,4 +47,5 @@ void ApplyDirectFlow(const QStringList& SelectedPorts, double& TimeOrigin, TDevi
               + QStringLiteral(" %"));
     if (TimeOrigin == 0)
         TimeOrigin = NowDays();
+    Window.HandOverToWorkers(SelectedPorts);
 }

@@ -27,6 +27,7 @@ void StartSegmentPrograms(const QStringList& SelectedPorts, double& TimeOrigin, 
     }
     if (TimeOrigin == 0)
         TimeOrigin = NowDays();
+    Window.HandOverToWorkers(SelectedPorts);
 }
 
 void StopDevices(const QStringList& SelectedPorts, TDevicePagesWindow& Window)
@@ -43,9 +44,11 @@ void StopDevices(const QStringList& SelectedPorts, TDevicePagesWindow& Window)
         // Straight to the worker: an idle device gets nothing more from the engine tick.
         if (device.ThreadMFC) {
             device.ThreadMFC->GUIOut.DeviceStatus.Setpoint_pct = 0;
+            device.ThreadMFC->Wake();
         } else {
             device.ThreadPump->GUIOut.Setpoint = 0;
             device.ThreadPump->GUIOut.Command = QStringLiteral("TR");
+            device.ThreadPump->Wake();
         }
         if (!SetDeviceByPort(device))
             Window.MM(QStringLiteral("Stopping device failed for: ") + device.NameRole);
