@@ -192,6 +192,7 @@ bool TAlicatMFC::Initialize(TAlicatInitialize Scheme)
         return false;
     Profile = {};
     FullScaleAsked = false;
+    fFullScaleUnanswered = false;
     FullScaleReply.clear();
     QString errors;
     QString firstStatus;
@@ -258,8 +259,13 @@ bool TAlicatMFC::ChangeGas(TAlicatData& theData)
 {
     if (theData.GasID < kLowestGasID || theData.GasID > kHighestGasID)
         return false;
-    if (theData.GasID == GasID)
+    if (theData.GasID == GasID) {
+        // One lost reply must not leave the flows out for the rest of the run; a controller
+        // that answers nothing at all is not asked twice per cycle.
+        if (fFullScaleUnanswered && LastFailure.Status.isEmpty())
+            ReadFullScale();
         return true;
+    }
     Log().Send(QStringLiteral("Gas change is necessary"));
 
     bool result = false;
@@ -275,7 +281,12 @@ bool TAlicatMFC::ChangeGas(TAlicatData& theData)
             GasID = theData.GasID;
         }
     }
+    ReadFullScale();
+    return result;
+}
 
+void TAlicatMFC::ReadFullScale()
+{
     if (!Profile.Firmware.AtLeast(kFullScaleMajor, kFullScaleMinor)) {
         FullScaleAsked = true;
         if (!Profile.FullScaleKnown())
@@ -284,11 +295,12 @@ bool TAlicatMFC::ChangeGas(TAlicatData& theData)
                                  .arg(kFullScaleMajor)
                                  .arg(kFullScaleMinor, 2, 10, QLatin1Char('0'));
         UpdateFullScaleGrams();
-        return result;
+        return;
     }
     TSerialResponse fullScale;
     aPort->Send2(QString(aDeviceID) + QStringLiteral("FPF %1\r").arg(StatisticMassFlow), true, fullScale);
     FullScaleAsked = true;
+    fFullScaleUnanswered = !fullScale.Status.isEmpty();
     FullScaleReply = fullScale.Status.isEmpty() ? fullScale.Response : fullScale.Status;
     if (fullScale.Status.isEmpty()) {
         const UnitReply parsed = ParseFullScaleReply(fullScale.Response);
@@ -301,7 +313,6 @@ bool TAlicatMFC::ChangeGas(TAlicatData& theData)
         }
     }
     UpdateFullScaleGrams();
-    return result;
 }
 
 bool TAlicatMFC::ReadStatus(TAlicatData& theData)

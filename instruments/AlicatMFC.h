@@ -72,7 +72,8 @@ public:
     bool InitializeAnswered() const { return fInitializeAnswered; }
     // Selects gas theData.GasID (0 to 210) unless it is already selected, then reads the
     // full scale (where the firmware answers the query) and its grams per minute for the gas
-    // into MaxFlow_gpm.
+    // into MaxFlow_gpm. A full-scale query that went unanswered is asked again at a later
+    // call, gas change or not, once a status read was answered.
     bool ChangeGas(TAlicatData& theData);
     // Polls the status line into theData; false (theData untouched, LastFailure set) when the
     // exchange fails or a number in the reading does not read.
@@ -114,11 +115,14 @@ private:
     void ConvertThroughProfile(const AlicatStatusLine& line, TAlicatData& theData) const;
     double SelectedMolarMass() const;
     void UpdateFullScaleGrams();
+    // Asks the full scale (where the firmware takes the query) and updates MaxFlow_gpm.
+    void ReadFullScale();
 
     std::unique_ptr<TSerialPort> aPort;
     std::uint64_t aModbusAddr = 0;
     QChar aDeviceID;
     bool fInitializeAnswered = true;
+    bool fFullScaleUnanswered = false;
 };
 
 // The reply time-out SendASCII gives its temporary port: 2500 ms by default; and the margin

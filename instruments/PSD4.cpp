@@ -228,12 +228,16 @@ bool TPSD4::WaitUntilFree(double TimeOut_s)
     pBusy = true;
     double elapsed = -1;
     TSerialResponse response;
-    while (pBusy && elapsed <= TimeOut_s) {
+    // Only an answer with a known status character says the pump is ready: a query that went
+    // unanswered or came back garbled clears the busy bit without the pump having stopped.
+    bool ready = false;
+    while (!ready && elapsed <= TimeOut_s) {
         SleepMS(fTiming.WaitPollMS);
         elapsed = SecondsSince(start);
         SendCommand(QStringLiteral("Q"), response, true);
+        ready = fLastAnswerRead && !pBusy;
     }
-    return elapsed <= TimeOut_s;
+    return ready && elapsed <= TimeOut_s;
 }
 
 std::int32_t TPSD4::Serial()

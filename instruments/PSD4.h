@@ -88,7 +88,8 @@ public:
     // Confirmed only by the pump's own answer that it is not busy: a lost reply or a port that
     // does not open is a failed stop.
     bool Stop();
-    // Queries the status until the pump is ready; false when TimeOut_s passed first.
+    // Queries the status until the pump answers that it is ready; false when TimeOut_s passed
+    // first, also when the pump stopped answering.
     bool WaitUntilFree(double TimeOut_s);
     // The serial number kept in stored-command slots 12 and 13; -1 when it does not read as
     // a decimal number (no answer, a silent or odd pump). Moves the plunger.

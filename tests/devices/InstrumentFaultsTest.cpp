@@ -404,7 +404,9 @@ TEST_F(ControllerFaultsTest, AnotherInstrumentOnThePortIsNeitherResetNorGivenASe
     simulator = back;
     line->Swap(back);
     EXPECT_TRUE(Running());
-    EXPECT_TRUE(thread->GUIIn.Report.Condition.isEmpty()) << thread->GUIIn.Report.Condition.toStdString();
+    // The row's condition comes with the worker's next exchange, which can trail the controller.
+    EXPECT_TRUE(ServeUntil([&] { return thread->GUIIn.Report.Condition.isEmpty(); }, 10000))
+        << thread->GUIIn.Report.Condition.toStdString();
 }
 
 class PumpStopFaultsTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -270,6 +271,42 @@ TEST_F(AlicatMFCTest, FullScaleIsKnownOnlyWhenTheControllerReportsAPositiveOne)
         EXPECT_EQ(mfc.FlowCondition().isEmpty(), c.known);
         EXPECT_EQ(mfc.FullScaleReply, QString::fromLatin1(c.reply));
     }
+}
+
+TEST_F(AlicatMFCTest, AFullScaleQueryLeftUnansweredIsAskedAgainOnceTheControllerAnswers)
+{
+    auto script = std::make_shared<ScriptedProtocol>();
+    auto behind = std::make_shared<ControllerSimulator>(ControllerSimulatorOptions{.TimeScale = 0, .Firmware = "10v20"});
+    std::atomic<bool> silent = false;
+    std::atomic<int> fullScaleQueries = 0;
+    script->SetScript([&](const QByteArray& line) -> std::optional<SimulatorReply> {
+        if (silent || (line == "AFPF 5" && fullScaleQueries++ == 0))
+            return std::nullopt;
+        return behind->Answer(line);
+    });
+    SimulatorHost other(script);
+    TAlicatMFC driver;
+    PrepareDriver(driver);
+    driver.COM().SetPort(other.PortPath().toLocal8Bit());
+    ASSERT_TRUE(driver.Initialize(TAlicatInitialize::TAIBlendorDampor));
+    other.ClearReceivedLines();
+
+    TAlicatData wish;
+    wish.GasID = 8;
+    EXPECT_TRUE(driver.ChangeGas(wish));
+    EXPECT_EQ(driver.FlowCondition(), FullScaleUnknownCondition);
+    // While the controller answers nothing, the query waits rather than doubling each cycle's silence.
+    silent = true;
+    TAlicatData reading;
+    EXPECT_FALSE(driver.ReadStatus(reading));
+    EXPECT_TRUE(driver.ChangeGas(wish));
+    silent = false;
+    ASSERT_TRUE(driver.ReadStatus(reading));
+    EXPECT_TRUE(driver.ChangeGas(wish));
+    EXPECT_TRUE(driver.FlowCondition().isEmpty()) << driver.FullScaleReply.toStdString();
+    EXPECT_GT(driver.MaxFlow_gpm, 0);
+    EXPECT_TRUE(driver.ChangeGas(wish));
+    EXPECT_EQ(other.ReceivedLines(), (QList<QByteArray>{"AG 8", "AFPF 5", "A", "A", "AFPF 5"}));
 }
 
 TEST_F(AlicatMFCTest, ChangeGasKeepsToTheGasTableBounds)

@@ -258,6 +258,13 @@ TEST_F(PSD4Test, WaitUntilFreePollsUntilTheMoveEnds)
     EXPECT_FALSE(pump->WaitUntilFree(0.3));
     EXPECT_GE(timer.elapsed(), 300);
     EXPECT_LT(timer.elapsed(), 1500);
+
+    // A pump that stops answering mid-move is not taken for one that finished it.
+    simulator->SetSilent(true);
+    timer.restart();
+    EXPECT_FALSE(pump->WaitUntilFree(0.3));
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 1500);
 }
 
 TEST_F(PSD4Test, StopTerminatesAndWaitsForRest)

@@ -7,6 +7,8 @@
 #include "tools/ControllerSimulator.h"
 #include "tools/PumpSimulator.h"
 #include "tools/SimulatorHost.h"
+#include "FastInstruments.h"
+#include "ServeUntil.h"
 #include "../instruments/InstrumentTestSupport.h"
 
 #include <QElapsedTimer>
@@ -57,7 +59,9 @@ protected:
     static TPSD4Timing FastPump()
     {
         TPSD4Timing timing;
-        timing.ReadoutTimeoutMS = 150;
+        // A bound, not a pace: a loaded machine can hold the simulator's answer back well
+        // past 150 ms, and a late answer must not read as a pump that is not there.
+        timing.ReadoutTimeoutMS = FastInstruments::AnswerBoundMS;
         timing.StopPollMS = 10;
         timing.WaitPollMS = 10;
         return timing;
@@ -245,7 +249,9 @@ TEST_F(InstrumentToolsTest, InitializeSendsASilentControllerNothingThatDependsOn
 
     InitializeDeviceTool(Device(dtMFCB, port), fWindow);
 
-    // Without the firmware version the set-up commands would be sent on a guess.
+    // Without the firmware version the set-up commands would be sent on a guess. The last one
+    // wants no answer, so the simulator can read it after the tool has returned.
+    ServeUntil([&] { return NonEmptyLines(host).size() >= 4; }, 2000);
     EXPECT_EQ(NonEmptyLines(host), (QList<QByteArray>{"AVE", "A??M*", "A", "A0"}));
     EXPECT_EQ(fWindow.Events, (QStringList{
                                   "lock",
