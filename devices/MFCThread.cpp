@@ -76,6 +76,10 @@ void TMFCThread::run()
         ReportInitialization();
     }
     while (!ThreadOut.IsTerminated) {
+        // The read period runs from the start of one cycle to the next, the exchange with the
+        // window included, so the readings keep their rate; a failed exchange is followed by a
+        // pause of its own, so a held or silent port is not hammered.
+        const QDeadlineTimer nextRead(ReadPeriodMs.load());
         Synchronise();
         // A worker the window gave up waiting for keeps driving its instrument to rest.
         const bool stopping = ThreadIn.ToTerminate || IsAbandoned();
@@ -84,9 +88,6 @@ void TMFCThread::run()
             if (stopping)
                 ThreadOut.IsTerminated = true;
         } else {
-            // The read period runs from the start of one read to the next; a failed exchange is
-            // followed by a pause of its own, so a held or silent port is not hammered.
-            const QDeadlineTimer nextRead(ReadPeriodMs.load());
             const bool read = ControllerCycle(stopping);
             if (!ThreadOut.IsTerminated)
                 WaitForWake(read ? int(nextRead.remainingTime()) : int(FailurePauseMs));
