@@ -133,6 +133,27 @@ private:
     QString fPath;
 };
 
+// Forwards to the controller plugged in now, so one can be swapped for another between two
+// polls without the line ever going quiet.
+class SwappableController : public LineProtocol {
+public:
+    explicit SwappableController(std::shared_ptr<ControllerSimulator> controller) : fController(std::move(controller)) {}
+    std::optional<SimulatorReply> Answer(const QByteArray& line) override
+    {
+        std::lock_guard lock(fMutex);
+        return fController->Answer(line);
+    }
+    void Swap(std::shared_ptr<ControllerSimulator> controller)
+    {
+        std::lock_guard lock(fMutex);
+        fController = std::move(controller);
+    }
+
+private:
+    std::mutex fMutex;
+    std::shared_ptr<ControllerSimulator> fController;
+};
+
 class ControllerFaultsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -184,6 +205,16 @@ protected:
         thread->GUIOut.DeviceStatus.GasID = 8;
         thread->GUIOut.DeviceStatus.Setpoint_pct = 50;
         thread->start();
+    }
+
+    // A worker on N2 at 50 % on a line whose controller can be swapped between two polls.
+    std::shared_ptr<SwappableController> StartOnSwappableLine(const ControllerSimulatorOptions& options)
+    {
+        simulator = std::make_shared<ControllerSimulator>(options);
+        auto line = std::make_shared<SwappableController>(simulator);
+        host = std::make_unique<SimulatorHost>(line);
+        StartWorker(host->PortPath());
+        return line;
     }
 
     bool Running()
@@ -297,36 +328,11 @@ TEST_F(ControllerFaultsTest, ASimulatorKilledAndStartedAgainOnTheSamePathIsSetUp
     StopWorker(); // while the path still leads to the controller
 }
 
-// Forwards to the controller plugged in now, so one can be swapped for another between two
-// polls without the line ever going quiet.
-class SwappableController : public LineProtocol {
-public:
-    explicit SwappableController(std::shared_ptr<ControllerSimulator> controller) : fController(std::move(controller)) {}
-    std::optional<SimulatorReply> Answer(const QByteArray& line) override
-    {
-        std::lock_guard lock(fMutex);
-        return fController->Answer(line);
-    }
-    void Swap(std::shared_ptr<ControllerSimulator> controller)
-    {
-        std::lock_guard lock(fMutex);
-        fController = std::move(controller);
-    }
-
-private:
-    std::mutex fMutex;
-    std::shared_ptr<ControllerSimulator> fController;
-};
-
 TEST_F(ControllerFaultsTest, AControllerReplacedBetweenTwoPollsComesBackOnItsDefaultGasAndIsSetUpAgain)
 {
     ControllerSimulatorOptions options;
     options.TimeScale = 0.02;
-    auto first = std::make_shared<ControllerSimulator>(options);
-    auto line = std::make_shared<SwappableController>(first);
-    host = std::make_unique<SimulatorHost>(line);
-    simulator = first;
-    StartWorker(host->PortPath());
+    const auto line = StartOnSwappableLine(options);
     ASSERT_TRUE(Running());
 
     auto replacement = std::make_shared<ControllerSimulator>(options);
@@ -349,11 +355,7 @@ TEST_F(ControllerFaultsTest, AStopDuringTheSetUpOfAReplacedControllerWins)
 {
     ControllerSimulatorOptions options;
     options.TimeScale = 0.02;
-    auto first = std::make_shared<ControllerSimulator>(options);
-    auto line = std::make_shared<SwappableController>(first);
-    host = std::make_unique<SimulatorHost>(line);
-    simulator = first;
-    StartWorker(host->PortPath());
+    const auto line = StartOnSwappableLine(options);
     ASSERT_TRUE(Running());
 
     // A slow line stretches the set-up so the Stop lands inside it.
@@ -376,11 +378,7 @@ TEST_F(ControllerFaultsTest, AnotherInstrumentOnThePortIsNeitherResetNorGivenASe
 {
     ControllerSimulatorOptions options;
     options.TimeScale = 0.02;
-    auto first = std::make_shared<ControllerSimulator>(options);
-    auto line = std::make_shared<SwappableController>(first);
-    host = std::make_unique<SimulatorHost>(line);
-    simulator = first;
-    StartWorker(host->PortPath());
+    const auto line = StartOnSwappableLine(options);
     ASSERT_TRUE(Running());
 
     options.Serial = QStringLiteral("999999");
