@@ -321,36 +321,43 @@ TEST_F(ControlServerTest, TheListenerOutlivesARunOutOfFileDescriptors)
     rlimit tight = saved;
     tight.rlim_cur = rlim_t(openDescriptors() + 8);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    std::vector<int> clients;
-    QByteArray refusal;
+    // Fill every descriptor the limit leaves, then free exactly one for the client's socket, so
+    // the listener's accept is the call that finds none: counting them would depend on which
+    // descriptors the process inherited.
+    std::vector<int> fillers;
+    for (int filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC); filler >= 0;
+         filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        fillers.push_back(filler);
+    ASSERT_FALSE(fillers.empty());
+    ::close(fillers.back());
+    fillers.pop_back();
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    while (refusal.isEmpty() && clients.size() < 64) {
-        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (client < 0)
-            break;
-        clients.push_back(client);
-        ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        const int before = server.ConnectionCount();
-        ServeUntil([&] {
-            pollfd ready{client, POLLIN, 0};
-            return server.ConnectionCount() > before || ::poll(&ready, 1, 0) > 0;
-        }, 2000);
-        if (server.ConnectionCount() == before) {
-            char buffer[512];
-            const ssize_t got = ::read(client, buffer, sizeof buffer);
-            refusal = QByteArray(buffer, int(std::max<ssize_t>(got, 0)));
-        }
-    }
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QByteArray refusal;
+    ServeUntil([&] {
+        pollfd ready{client, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0)
+            return false;
+        char buffer[512];
+        const ssize_t got = ::read(client, buffer, sizeof buffer);
+        if (got > 0)
+            refusal.append(buffer, int(got));
+        return got <= 0 || refusal.endsWith('\n');
+    }, 2000);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    for (const int filler : fillers)
+        ::close(filler);
+    ::close(client);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(QJsonDocument::fromJson(refusal).object().value("error"),
               "The program has no file descriptor left for another connection: connection refused")
         << refusal.toStdString();
     EXPECT_TRUE(server.IsListening());
-    for (const int client : clients)
-        ::close(client);
 
     Client after(path);
     after.Send("{\"id\":1,\"cmd\":\"devices\"}\n");
