@@ -16,8 +16,10 @@
 #include <QSerialPortInfo>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -51,6 +53,15 @@ constexpr qint64 kSeveralLinesTotalMS = 2500;
 // A register reply has no end byte: it ends at a gap of this length after its last byte.
 constexpr int kSendDataReplyBytes = 256;
 constexpr qint64 kSendDataQuietMS = 20;
+// Once a reply has begun, the rest of it comes at the line's pace. The reader sleeps through
+// the wire time of the bytes it still expects, in slices of at most this length, and waits for
+// the last few bytes one at a time: the end byte is taken the moment it comes, and a reply that
+// ends sooner than expected is taken at most one slice late.
+constexpr std::chrono::nanoseconds kPacedSlice = std::chrono::milliseconds(5);
+constexpr int kByteByByteTail = 2;
+// Commands of as many shapes as this have their reply lengths remembered (a port's instrument
+// knows a handful); past it the memory starts afresh.
+constexpr std::size_t kRememberedShapes = 64;
 // After an exchange that ended without its reply's end, the line is drained until it stays
 // quiet this long (at most the reply time-out), so the rest of a late reply is not read as
 // the answer to the next command.
@@ -115,13 +126,20 @@ struct TSerialPort::ReadRule {
 
 namespace {
 
-// Reads a reply as it arrives: every wait blocks until a byte comes or the deadline passes,
-// so a reply is taken the moment its end byte is in, and a line that streams without one
-// is cut at the limit or the time-out with no spinning in between. Bytes after the end byte
-// belong to nothing this exchange asked for; they are dropped with the next exchange's
-// discard.
+// How a reply is expected to come: its length (that of the last reply to the same command; 0
+// when unknown) and the time one byte takes on the line.
+struct ReplyPace {
+    int expectedBytes = 0;
+    std::chrono::nanoseconds byteTime{0};
+};
+
+// Reads a reply as it arrives: every wait blocks until a byte comes, the deadline passes or,
+// within a reply of known length, a slice of its wire time has passed (see kPacedSlice), so a
+// reply is taken the moment its end byte is in, and a line that streams without one is cut at
+// the limit or the time-out with no spinning in between. Bytes after the end byte belong to
+// nothing this exchange asked for; they are dropped with the next exchange's discard.
 ReadOutcome ReadReply(QSerialPort& com, int maxBytes, bool endsAtByte, char endByte, qint64 quietMS, qint64 firstMS,
-                   qint64 totalMS, QByteArray& bytes)
+                   qint64 totalMS, const ReplyPace& pace, QByteArray& bytes)
 {
     const QDeadlineTimer first(firstMS);
     const QDeadlineTimer total(std::max(firstMS, totalMS));
@@ -149,7 +167,12 @@ ReadOutcome ReadReply(QSerialPort& com, int maxBytes, bool endsAtByte, char endB
                 return ReadOutcome::None;
             return quietMS > 0 ? ReadOutcome::Quiet : ReadOutcome::Partial;
         }
-        if (!com.waitForReadyRead(int(wait))) {
+        const int ahead = pace.expectedBytes - int(bytes.size()) - kByteByByteTail;
+        const bool paced = !bytes.isEmpty() && ahead > 0 && pace.byteTime.count() > 0;
+        if (paced)
+            std::this_thread::sleep_for(
+                std::min({ahead * pace.byteTime, kPacedSlice, std::chrono::nanoseconds(std::chrono::milliseconds(wait))}));
+        if (!com.waitForReadyRead(paced ? 0 : int(wait))) {
             const bool failed = !IsIgnorableError(com.error());
             com.clearError();
             if (failed)
@@ -181,6 +204,17 @@ QString Ordinals(const QByteArray& bytes)
 }
 
 QString PortNameText(const QByteArray& port) { return QString::fromLocal8Bit(port); }
+
+// A command with each run of digits taken as one: a setpoint remembers the reply length of the
+// setpoints before it, whatever their values.
+QByteArray CommandShape(const QByteArray& message)
+{
+    QByteArray shape;
+    for (char c : message)
+        if (!(c >= '0' && c <= '9' && shape.endsWith('#')))
+            shape += c >= '0' && c <= '9' ? '#' : c;
+    return shape;
+}
 
 } // namespace
 
@@ -417,10 +451,21 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
         Log().Send(QStringLiteral("Waiting for data or timeout"));
     checkpoint(7);
     QByteArray bytes;
+    const QByteArray shape = rule.endsAtByte ? CommandShape(aMessage) : QByteArray();
+    ReplyPace pace;
+    if (const auto known = fReplyLengths.find(shape); known != fReplyLengths.end() && fBaudRate > 0) {
+        pace.expectedBytes = known->second;
+        pace.byteTime = std::chrono::nanoseconds(10'000'000'000LL / fBaudRate);
+    }
     const ReadOutcome end = ReadReply(*com, rule.maxBytes, rule.endsAtByte, fReplyEnd, rule.quietMS, fReadoutTimeoutMS,
-                                   rule.totalMS, bytes);
+                                   rule.totalMS, pace, bytes);
     checkpoint(8);
     fUnsettled = end != ReadOutcome::AtEndByte && end != ReadOutcome::Quiet;
+    if (end == ReadOutcome::AtEndByte) {
+        if (fReplyLengths.size() >= kRememberedShapes && !fReplyLengths.contains(shape))
+            fReplyLengths.clear();
+        fReplyLengths[shape] = int(bytes.size());
+    }
     if (end == ReadOutcome::Failed) {
         Result.Status = kReadFailed;
         Log().Send(Result.Status);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QSerialPort;
@@ -110,6 +111,9 @@ private:
     // The last exchange ended without its reply's end (a time-out, a cut, no wait): the line
     // may still carry the rest of that reply, which must not pass for the next one.
     bool fUnsettled = false;
+    // The length of the last reply, end byte included, to a command of each shape: the reader
+    // expects as many bytes again and needs not wake for each of them.
+    std::map<QByteArray, int> fReplyLengths;
     std::int32_t fBaudRate = 9600;
     std::int32_t fStopBits = 0;
     std::int32_t fParity = 0;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <limits>
 #include <ctime>
 #include <optional>
 #include <termios.h>
@@ -544,6 +545,58 @@ TEST(SimulatorWireRate, AnAnswerTakesAtLeastItsWireTimeAndTheOptionIsChecked)
         EXPECT_FALSE(ReadWireBaud(QString::fromLatin1(refused), baud)) << refused;
     EXPECT_TRUE(ReadWireBaud(QStringLiteral("19200"), baud));
     EXPECT_EQ(baud, 19200);
+}
+
+// Within a reply the reader sleeps through the wire time of the bytes it expects (as many as the
+// last reply to the same command had) rather than waking for each byte. A reply that ends
+// sooner is still taken at its end byte, not after that wait; a longer one is read whole; and a
+// line that streams without an end byte is still cut, without spinning.
+TEST(SimulatorWireRate, AReplyIsExpectedAsLongAsTheLastOneWithoutCostingItsEndByteOrItsBytes)
+{
+    const auto protocol = std::make_shared<ScriptedProtocol>();
+    SimulatorHost host(protocol, 0, 9600);
+    ASSERT_TRUE(host.IsOpen());
+    TSerialPort port;
+    port.SetPort(host.PortPath().toLocal8Bit());
+    port.SetBaudRate(9600);
+    port.SetReadoutTimeoutMS(300);
+    const PortHold hold(port);
+    const auto exchange = [&](const QByteArray& reply, qint64& elapsed) {
+        protocol->AnswerAlways(reply);
+        TSerialResponse result;
+        QElapsedTimer timer;
+        timer.start();
+        port.Send2(QByteArray("A\r"), true, result);
+        elapsed = timer.elapsed();
+        EXPECT_EQ(result.Status, QString());
+        return result.Response;
+    };
+
+    const QByteArray longReply = QByteArray(69, 'x') + "\r"; // 73 ms at 9600 baud
+    qint64 elapsed = 0;
+    qint64 fastestShort = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(exchange(longReply, elapsed), QString(69, u'x'));
+        EXPECT_EQ(exchange("A 1\r", elapsed), QStringLiteral("A 1"));
+        // A loaded machine may hold back any one exchange; the fastest of three shows the rule.
+        fastestShort = std::min(fastestShort, elapsed);
+    }
+    EXPECT_LT(fastestShort, qint64(WireTimeMS(70, 9600)) / 2) << "not after the wire time of the longer reply";
+
+    const struct {
+        QByteArray stream;
+        QString kept;
+    } streams[] = {
+        {QByteArray(150, 'y'), QString(80, u'y')}, // cut at the 80-byte limit
+        {QByteArray(40, 'y'), QString(40, u'y')},  // kept as it is at the time-out
+    };
+    for (const auto& s : streams) {
+        EXPECT_EQ(exchange(longReply, elapsed), QString(69, u'x'));
+        const std::clock_t cpu = std::clock();
+        EXPECT_EQ(exchange(s.stream, elapsed), s.kept);
+        const double cpuMS = double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC;
+        EXPECT_LT(cpuMS, elapsed / 4.0);
+    }
 }
 
 TEST(SerialTextTest, WireTimeCountsTenBitsAByteRoundedUp)
