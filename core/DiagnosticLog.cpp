@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,7 +15,12 @@ namespace {
 std::mutex gSinkMutex;
 std::shared_ptr<const DiagnosticSink> gSink;
 thread_local bool tQuiet = false;
+std::atomic<bool> gDetail{false};
 }
+
+bool DiagnosticDetail() { return gDetail.load(std::memory_order_relaxed); }
+
+bool SetDiagnosticDetail(bool on) { return gDetail.exchange(on); }
 
 DiagnosticQuiet::DiagnosticQuiet(bool quiet) : fPrevious(tQuiet) { tQuiet = tQuiet || quiet; }
 
@@ -46,6 +52,12 @@ void DiagnosticLogger::Send(const QString& line) const
     }
     if (sink)
         (*sink)(fCategory, line);
+}
+
+void DiagnosticLogger::Detail(const QString& line) const
+{
+    if (DiagnosticDetail())
+        Send(line);
 }
 
 struct DiagnosticFileSink::Impl {

@@ -24,12 +24,33 @@ using DiagnosticSink = std::function<void(const QString& category, const QString
 // Installs the process-wide sink (an empty function drops lines); returns the previous one.
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
 
+// Routine detail (every step of every exchange, every turn of a worker's loop) reaches the sink
+// only while detail is on; by default a module sends at most one line per routine exchange,
+// and its errors, time-outs and unusual events in full. Process-wide; off at start.
+bool DiagnosticDetail();
+// Sets the level; returns the previous one.
+bool SetDiagnosticDetail(bool on);
+
+// Sets the detail level for its own lifetime (tests that read the routine lines).
+class DiagnosticDetailScope {
+public:
+    explicit DiagnosticDetailScope(bool on) : fPrevious(SetDiagnosticDetail(on)) {}
+    ~DiagnosticDetailScope() { SetDiagnosticDetail(fPrevious); }
+    DiagnosticDetailScope(const DiagnosticDetailScope&) = delete;
+    DiagnosticDetailScope& operator=(const DiagnosticDetailScope&) = delete;
+
+private:
+    bool fPrevious;
+};
+
 class DiagnosticLogger {
 public:
     // Sends "Initialization" when sendInitialization is set, as most modules do on start.
     explicit DiagnosticLogger(QString category, bool sendInitialization = true);
 
     void Send(const QString& line) const;
+    // A line of routine detail: sent only while DiagnosticDetail() is on.
+    void Detail(const QString& line) const;
     const QString& Category() const { return fCategory; }
     void SetEnabled(bool enabled) { fEnabled = enabled; }
 

@@ -100,7 +100,7 @@ void TMFCThread::run()
 
 void TMFCThread::SimulatedCycle()
 {
-    Log().Send(Name + QStringLiteral(" Simulated "));
+    Log().Detail(Name + QStringLiteral(" Simulated "));
     WaitForWake(500 + QRandomGenerator::global()->bounded(500));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
@@ -162,7 +162,7 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
             return;
         }
     }
-    Log().Send(Name + QStringLiteral(" Status read OK "));
+    Log().Detail(Name + QStringLiteral(" Status read OK "));
     ThreadOut.DeviceStatus = reading;
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.MaxFlowgpm = MFC->MaxFlow_gpm;
@@ -179,19 +179,21 @@ void TMFCThread::HandleReading(const TAlicatData& reading, bool stopping, Commun
     // Status codes never hold the setpoint back: a controller that does not follow it says so
     // with its codes, shown in the row.
     FollowSetpoint(reading);
-    Log().Send(QStringLiteral("In loop port:") + QString::fromLatin1(MFC->COM().Port()));
+    Log().Detail(QStringLiteral("In loop port:") + QString::fromLatin1(MFC->COM().Port()));
 }
 
 void TMFCThread::FollowSetpoint(const TAlicatData& reading)
 {
     const double desired = TAlicatMFC::SetpointCounts(ThreadIn.DeviceStatus.Setpoint_pct);
-    Log().Send(Name + QStringLiteral(" Main loop, Device setpoint: ")
-               + (reading.SetpointKnown ? FloatToStr(reading.SetpointFromDevice) : QStringLiteral("?")));
-    Log().Send(Name + QStringLiteral(" Main loop, Desired setpoint: ") + FloatToStr(desired));
+    if (DiagnosticDetail()) {
+        Log().Send(Name + QStringLiteral(" Main loop, Device setpoint: ")
+                   + (reading.SetpointKnown ? FloatToStr(reading.SetpointFromDevice) : QStringLiteral("?")));
+        Log().Send(Name + QStringLiteral(" Main loop, Desired setpoint: ") + FloatToStr(desired));
+    }
     const bool due = reading.SetpointKnown ? !MFC->SetpointMatches(reading.SetpointFromDevice, desired)
                                            : desired != fLastSentCounts;
     if (!due) {
-        Log().Send(Name + QStringLiteral(" Setpoint data upto date"));
+        Log().Detail(Name + QStringLiteral(" Setpoint data upto date"));
         return;
     }
     SendSetpoint(desired);

@@ -317,7 +317,7 @@ void TAlicatMFC::ReadFullScale()
 
 bool TAlicatMFC::ReadStatus(TAlicatData& theData)
 {
-    Log().Send(QStringLiteral("ReadS: ") + PortName());
+    Log().Detail(QStringLiteral("ReadS: ") + PortName());
     TSerialResponse response;
     aPort->Send2(QString(aDeviceID) + u'\r', true, response);
     if (!response.Status.isEmpty()) {
@@ -346,14 +346,14 @@ bool TAlicatMFC::ReadStatus(TAlicatData& theData)
     if (line.HasStatusFields)
         theData.ErrorFlags = line.ErrorFlags;
     theData.Raw = Role + u':' + response.Response;
-    Log().Send(QStringLiteral("ReadS"));
+    Log().Detail(QStringLiteral("ReadS"));
     LastFailure = {};
     return true;
 }
 
 bool TAlicatMFC::ApplySetpoint_pct(TAlicatData& theData)
 {
-    Log().Send(QStringLiteral("Apply setpoint ") + FloatToStr(theData.Setpoint_pct) + QStringLiteral("% on:")
+    Log().Detail(QStringLiteral("Apply setpoint ") + FloatToStr(theData.Setpoint_pct) + QStringLiteral("% on:")
                + PortName());
     const QString rangeNote = SetpointRangeNote(theData.Setpoint_pct);
     if (!rangeNote.isEmpty())

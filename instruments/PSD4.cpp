@@ -176,7 +176,7 @@ void TPSD4::SetStatus(const TSerialResponse& aResponse)
             fLastAnswerRead = aResponse.Status.isEmpty();
         }
     }
-    Log().Send(QStringLiteral("PSD4@") + Port() + QStringLiteral(" Setstatus: ") + StatusAsString());
+    Log().Detail(QStringLiteral("PSD4@") + Port() + QStringLiteral(" Setstatus: ") + StatusAsString());
 }
 
 QString TPSD4::Port() const

@@ -66,6 +66,8 @@ constexpr std::size_t kRememberedShapes = 64;
 // quiet this long (at most the reply time-out), so the rest of a late reply is not read as
 // the answer to the next command.
 constexpr qint64 kSettleQuietMS = 100;
+// Of the bytes dropped before a command, the log shows this many.
+constexpr int kStaleShownBytes = 80;
 
 // Bytes 0x80-0x9F of Windows-1252; the five undefined ones keep their own number.
 constexpr char16_t kCp1252High[32] = {
@@ -96,18 +98,35 @@ enum class ReadOutcome {
     Failed,    // the port failed (gone, unplugged)
 };
 
+// What an exchange dropped from the line before its command: how many bytes, and the first of them.
+struct StaleBytes {
+    qint64 count = 0;
+    QByteArray head;
+
+    void Add(const QByteArray& bytes)
+    {
+        count += bytes.size();
+        head += bytes.left(kStaleShownBytes - head.size());
+    }
+};
+
 // Drops what the line still holds from an earlier exchange. After one that did not end
 // cleanly, first lets the rest of that reply arrive (bounded), then drops it too.
-void DiscardStale(QSerialPort& com, bool unsettled, qint64 capMS)
+StaleBytes DiscardStale(QSerialPort& com, bool unsettled, qint64 capMS)
 {
+    StaleBytes stale;
     if (unsettled) {
         const QDeadlineTimer cap(capMS);
         while (!cap.hasExpired() && com.waitForReadyRead(int(std::min<qint64>(kSettleQuietMS, RemainingMS(cap)))))
-            com.readAll();
-        com.clearError();
+            stale.Add(com.readAll());
     }
+    // One look at what the system holds (a line that never stops is not read to its end here);
+    // the rest goes with the clear.
+    com.waitForReadyRead(0);
+    stale.Add(com.readAll());
     com.clear(QSerialPort::Input);
     com.clearError();
+    return stale;
 }
 
 } // namespace
@@ -204,6 +223,42 @@ QString Ordinals(const QByteArray& bytes)
 }
 
 QString PortNameText(const QByteArray& port) { return QString::fromLocal8Bit(port); }
+
+// The diagnostic lines of one exchange. With detail on, each step goes out as it happens.
+// Otherwise the steps are kept back: an exchange that goes as expected sends the one line that
+// sums it up, and one that fails or meets something unusual sends every step before saying
+// what happened.
+class ExchangeLog {
+public:
+    explicit ExchangeLog(bool text) : fText(text), fDetail(DiagnosticDetail()) {}
+
+    // Steps are those of text exchanges only; a register exchange logs its failures alone.
+    void Step(const QString& line)
+    {
+        if (!fText)
+            return;
+        if (fDetail)
+            Log().Send(line);
+        else
+            fKept << line;
+    }
+    void Routine(const QString& summary) const
+    {
+        if (fText && !fDetail)
+            Log().Send(summary);
+    }
+    void Unusual(const QString& line)
+    {
+        for (const QString& kept : std::exchange(fKept, {}))
+            Log().Send(kept);
+        Log().Send(line);
+    }
+
+private:
+    const bool fText;
+    const bool fDetail;
+    QStringList fKept;
+};
 
 // A command with each run of digits taken as one: a setpoint remembers the reply length of the
 // setpoints before it, whatever their values.
@@ -416,22 +471,27 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
         if (portFailed && com == fHeld.get())
             CloseHeld();
     });
-    if (text)
-        Log().Send(QStringLiteral("PortName: ") + PortNameText(fPort));
+    ExchangeLog log(text);
+    const QString portText = QStringLiteral("PortName: ") + PortNameText(fPort);
+    log.Step(portText);
 
-    DiscardStale(*com, std::exchange(fUnsettled, false), fReadoutTimeoutMS);
+    const StaleBytes stale = DiscardStale(*com, std::exchange(fUnsettled, false), fReadoutTimeoutMS);
+    if (stale.count > 0)
+        log.Unusual(QStringLiteral("Dropped before the command, left on the line: %1 bytes: ").arg(stale.count)
+                    + TrimBlanksAndControls(Windows1252ToText(stale.head)));
     const qint64 size = aMessage.size();
     const bool written = WriteAll(*com, aMessage.constData(), size);
     checkpoint(6);
     if (!written) {
         Result.Status = kWriteFailed;
+        log.Unusual(Result.Status);
         return;
     }
-    if (text) {
-        Log().Send(QStringLiteral("Bytes written: ") + QString::number(aMessage.size()));
-        Log().Send(QStringLiteral("As string: ") + TrimBlanksAndControls(Windows1252ToText(aMessage)));
-        Log().Send(QStringLiteral("As ordinals: ") + Ordinals(aMessage));
-    }
+    const QString sentText = TrimBlanksAndControls(Windows1252ToText(aMessage));
+    log.Step(QStringLiteral("Bytes written: ") + QString::number(aMessage.size()));
+    log.Step(QStringLiteral("As string: ") + sentText);
+    log.Step(QStringLiteral("As ordinals: ") + Ordinals(aMessage));
+    const QString summary = portText + QStringLiteral(", sent: ") + sentText;
 
     if (!WaitForResponse) {
         // An answer may still come: the next exchange lets it arrive and drops it.
@@ -439,7 +499,8 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
         portFailed = false;
         Result.Response.clear();
         if (text) {
-            Log().Send(kNoWait);
+            log.Step(kNoWait);
+            log.Routine(summary + QStringLiteral(", ") + kNoWait);
             Result.Status = kNoWait;
         } else {
             Result.Status.clear();
@@ -447,8 +508,7 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
         return;
     }
 
-    if (text)
-        Log().Send(QStringLiteral("Waiting for data or timeout"));
+    log.Step(QStringLiteral("Waiting for data or timeout"));
     checkpoint(7);
     QByteArray bytes;
     const QByteArray shape = rule.endsAtByte ? CommandShape(aMessage) : QByteArray();
@@ -468,7 +528,7 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
     }
     if (end == ReadOutcome::Failed) {
         Result.Status = kReadFailed;
-        Log().Send(Result.Status);
+        log.Unusual(Result.Status);
         return;
     }
     if (end == ReadOutcome::None) {
@@ -478,7 +538,7 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
         Result.Status = text ? QStringLiteral("Timeout while waiting for response, exiting")
                              : QStringLiteral("Timeout while waiting for response");
         if (text) {
-            Log().Send(QStringLiteral("Timeout"));
+            log.Unusual(QStringLiteral("Timeout"));
             Log().Send(Result.Status);
         }
         return;
@@ -500,8 +560,15 @@ void TSerialPort::Exchange(const QByteArray& aMessage, bool WaitForResponse, con
         return;
     }
     Result.Response = TrimBlanksAndControls(Windows1252ToText(bytes));
-    Log().Send(QStringLiteral("Data read: ") + Result.Response);
-    Log().Send(QStringLiteral("Duration:") + DurationText(started.elapsed()));
+    const QString duration = DurationText(started.elapsed());
+    log.Step(QStringLiteral("Data read: ") + Result.Response);
+    log.Step(QStringLiteral("Duration:") + duration);
+    if (end == ReadOutcome::Cut)
+        log.Unusual(QStringLiteral("Reply cut at %1 bytes").arg(rule.maxBytes));
+    else if (end == ReadOutcome::Partial)
+        log.Unusual(QStringLiteral("Reply taken at the time-out without its end byte"));
+    else
+        log.Routine(summary + QStringLiteral(", read: ") + Result.Response + QStringLiteral(", duration: ") + duration);
 }
 
 void TSerialPort::Send2(const QString& aMessage, bool WaitForResponse, TSerialResponse& Result)

@@ -1,5 +1,6 @@
 #pragma once
-// Collects the diagnostic lines of one category while it lives, then restores the sink.
+// Collects the diagnostic lines of one category while it lives, routine detail included, then
+// restores the sink and the level.
 #include "core/DiagnosticLog.h"
 
 #include <QStringList>
@@ -36,5 +37,6 @@ private:
         QStringList lines;
     };
     std::shared_ptr<State> fState;
+    DiagnosticDetailScope fDetail{true};
     DiagnosticSink fPrevious;
 };

@@ -34,10 +34,11 @@ private:
     Script fScript;
 };
 
-// Collects the lines of one log category while it lives.
+// Collects the lines of one log category while it lives, routine detail included unless told
+// otherwise.
 class LogCapture {
 public:
-    explicit LogCapture(QString category) : fCategory(std::move(category))
+    explicit LogCapture(QString category, bool detail = true) : fCategory(std::move(category)), fDetail(detail)
     {
         fPrevious = SetDiagnosticSink([this](const QString& category, const QString& line) {
             if (category != fCategory)
@@ -58,6 +59,7 @@ public:
 
 private:
     QString fCategory;
+    DiagnosticDetailScope fDetail;
     DiagnosticSink fPrevious;
     mutable std::mutex fMutex;
     QStringList fLines;

@@ -260,6 +260,63 @@ TEST_F(SerialPortTest, ExchangeLogsItsStepsInOrder)
     EXPECT_EQ(log.Lines().last(), kNoWait);
 }
 
+// At the default level a routine exchange costs one line; one that times out, finds bytes left
+// on the line or is cut logs every step it took, then what happened.
+TEST_F(SerialPortTest, ByDefaultARoutineExchangeLogsOneLineAndAnUnusualOneEveryStep)
+{
+    port.SetReadoutTimeoutMS(100);
+    const PortHold hold(port);
+    protocol->SetScript([](const QByteArray& line) -> std::optional<SimulatorReply> {
+        if (line == "long")
+            return SimulatorReply{QByteArray(90, 'x') + "\r"};
+        return SimulatorReply{"reply to " + line + "\r", line == "slow" ? 160 : 0};
+    });
+    LogCapture log(QStringLiteral("SerialPort"), false);
+    const auto linesOf = [&](const QByteArray& command) {
+        const qsizetype before = log.Lines().size();
+        Exchange(command + "\r");
+        QStringList lines = log.Lines().mid(before);
+        lines.removeAll(QStringLiteral("Initialization"));
+        return lines;
+    };
+    const QString portName = QStringLiteral("PortName: ") + host.PortPath();
+    const QStringList steps = {portName, QStringLiteral("Bytes written: 5"), QStringLiteral("As string: "),
+                               QStringLiteral("As ordinals: "), QStringLiteral("Waiting for data or timeout")};
+    // The steps of a four-letter command, its text and ordinals filled in.
+    const auto stepsOf = [&](const QString& command, const QString& ordinals) {
+        QStringList lines = steps;
+        lines[2] += command;
+        lines[3] += ordinals;
+        return lines;
+    };
+
+    const QStringList routine = linesOf("next");
+    ASSERT_EQ(routine.size(), 1) << routine.join(u'\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(portName + ", sent: next, read: reply to next, duration: ")
+                                   + R"(\d\d:\d\d\d$)")
+                    .match(routine[0])
+                    .hasMatch())
+        << routine[0].toStdString();
+
+    const QStringList timedOut = {"Timeout", "Timeout while waiting for response, exiting"};
+    EXPECT_EQ(linesOf("slow"), stepsOf("slow", "115 108 111 119 13 ") + timedOut);
+
+    // The late reply is still on the line when the next command goes.
+    const QStringList afterLate = linesOf("next");
+    ASSERT_EQ(afterLate.size(), 3) << afterLate.join(u'\n').toStdString();
+    EXPECT_EQ(afterLate[0], portName);
+    EXPECT_EQ(afterLate[1], QStringLiteral("Dropped before the command, left on the line: 14 bytes: reply to slow"))
+        << afterLate[1].toStdString();
+    EXPECT_TRUE(afterLate[2].startsWith(portName + ", sent: next, read: reply to next, duration: "));
+
+    const QStringList cut = linesOf("long");
+    ASSERT_EQ(cut.size(), 8) << cut.join(u'\n').toStdString();
+    EXPECT_EQ(cut.mid(0, 5), stepsOf("long", "108 111 110 103 13 "));
+    EXPECT_EQ(cut[5], QStringLiteral("Data read: ") + QString(80, u'x'));
+    EXPECT_TRUE(cut[6].startsWith(QStringLiteral("Duration:")));
+    EXPECT_EQ(cut[7], QStringLiteral("Reply cut at 80 bytes"));
+}
+
 TEST_F(SerialPortTest, ReplyIsTakenAtItsEndByteWhileAReplyWithoutOneWaitsForTheTimeOut)
 {
     port.SetReadoutTimeoutMS(600);
