@@ -52,7 +52,10 @@ TCommandLineOutcome ReadCommandLine(const QStringList& arguments)
                                         QStringLiteral("Shows the demo devices for a few seconds, saves a picture of "
                                                        "the window to <file.png> and closes."),
                                         QStringLiteral("file.png"));
-    parser.addOptions({help, version, dataDir, searchPort, control, screenshot});
+    const QCommandLineOption diagnosticDetail(QStringLiteral("diagnostic-detail"),
+                                              QStringLiteral("Writes every step of every instrument exchange to "
+                                                             "diagnostic.log, not one line per exchange."));
+    parser.addOptions({help, version, dataDir, searchPort, control, screenshot, diagnosticDetail});
     AddToolkitOptions(parser);
     // Qt's own options take one dash ("-platform"); ours are written with two.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -86,6 +89,7 @@ TCommandLineOutcome ReadCommandLine(const QStringList& arguments)
     line.SearchPorts = parser.values(searchPort);
     line.Control = parser.isSet(control);
     line.Screenshot = parser.value(screenshot);
+    line.DiagnosticDetail = parser.isSet(diagnosticDetail);
     outcome.Run = line;
     return outcome;
 }

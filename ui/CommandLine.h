@@ -15,6 +15,7 @@ struct TCommandLine {
     QStringList SearchPorts;  // --search-port, once per port: ports the search walks besides the system's
     bool Control = false;     // --control: the control socket opens at start
     QString Screenshot;       // --screenshot: a picture of the window, then the program closes
+    bool DiagnosticDetail = false; // --diagnostic-detail: every step of every exchange to the diagnostic log
 };
 
 struct TCommandLineOutcome {

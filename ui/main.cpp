@@ -55,6 +55,7 @@ int main(int argc, char** argv)
 
     DiagnosticFileSink diagnostics(DataFolders::LogsFolder() + QStringLiteral("/diagnostic.log"));
     SetDiagnosticSink([&diagnostics](const QString& category, const QString& line) { diagnostics.Write(category, line); });
+    SetDiagnosticDetail(options.DiagnosticDetail);
     const ModalMessages messages;
     for (const QString& port : options.SearchPorts)
         AddSearchPort(port);

@@ -18,7 +18,7 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionPrintsTheVersionBothEndingWithZe
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_TRUE(help.Output.startsWith(QStringLiteral("Usage: tessaly [options]\n"))) << help.Output.toStdString();
     for (const char* option : {"--help", "--version", "--data-dir <folder>", "--search-port <device>", "--control",
-                               "--screenshot <file.png>"})
+                               "--screenshot <file.png>", "--diagnostic-detail"})
         EXPECT_TRUE(help.Output.contains(QLatin1String(option))) << option;
     EXPECT_FALSE(help.Output.contains(QStringLiteral("platform"))) << "Qt's own options are not ours to list";
     const TCommandLineOutcome version = Read({QStringLiteral("--version")});
@@ -51,11 +51,12 @@ TEST(CommandLine, TheWindowGetsEveryOptionAndQtKeepsItsOwn)
     const TCommandLineOutcome outcome =
         Read({QStringLiteral("--search-port"), QStringLiteral("/dev/pts/5"), QStringLiteral("--search-port=/dev/pts/6"),
               QStringLiteral("--data-dir"), QStringLiteral("/tmp/lab"), QStringLiteral("--control"),
-              QStringLiteral("-platform"), QStringLiteral("offscreen")});
+              QStringLiteral("--diagnostic-detail"), QStringLiteral("-platform"), QStringLiteral("offscreen")});
     ASSERT_TRUE(outcome.Run);
     EXPECT_EQ(outcome.Run->SearchPorts, QStringList({"/dev/pts/5", "/dev/pts/6"}));
     EXPECT_EQ(outcome.Run->DataDir, QStringLiteral("/tmp/lab"));
     EXPECT_TRUE(outcome.Run->Control);
+    EXPECT_TRUE(outcome.Run->DiagnosticDetail);
     EXPECT_TRUE(outcome.Run->Screenshot.isEmpty());
 }
 
