@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -160,6 +161,10 @@ ReadoutStrip::ReadoutStrip(QWidget* parent)
     fLayout->setSpacing(4);
     fLayout->addStretch(1);
     hide();
+    // Each new text lays out and repaints the strip; a figure read ten times a second cannot be
+    // read at that pace anyway.
+    fShowTimer.setInterval(ShowIntervalMs);
+    connect(&fShowTimer, &QTimer::timeout, this, &ReadoutStrip::ShowWaiting);
 }
 
 void ReadoutStrip::SetDevices(const std::vector<TReadout>& devices)
@@ -168,11 +173,16 @@ void ReadoutStrip::SetDevices(const std::vector<TReadout>& devices)
     for (const TReadout& device : devices) {
         ReadoutTile* tile = Tile(device.Port);
         if (tile) {
-            // A tile kept shows its last reading under the device's look of now.
+            // A tile kept shows its last reading under the device's look of now, as does a
+            // reading still waiting.
             TReadout shown = tile->Shown();
             shown.Color = device.Color;
             shown.Title = device.Title;
             tile->Show(shown);
+            if (const auto waiting = fWaiting.find(device.Port); waiting != fWaiting.end()) {
+                waiting->second.Color = device.Color;
+                waiting->second.Title = device.Title;
+            }
         } else {
             tile = new ReadoutTile(this);
             tile->setObjectName(QStringLiteral("Readout ") + device.Port);
@@ -184,16 +194,35 @@ void ReadoutStrip::SetDevices(const std::vector<TReadout>& devices)
         kept.push_back(tile);
     }
     for (ReadoutTile* tile : fTiles)
-        if (std::find(kept.begin(), kept.end(), tile) == kept.end())
+        if (std::find(kept.begin(), kept.end(), tile) == kept.end()) {
+            fWaiting.erase(tile->Shown().Port);
             delete tile;
+        }
     fTiles = std::move(kept);
     setVisible(!fTiles.empty());
 }
 
 void ReadoutStrip::Update(const TReadout& readout)
 {
-    if (ReadoutTile* tile = Tile(readout.Port))
-        tile->Show(readout);
+    if (!Tile(readout.Port))
+        return;
+    fWaiting[readout.Port] = readout;
+    if (!fShowTimer.isActive()) {
+        ShowWaiting();
+        fShowTimer.start();
+    }
+}
+
+void ReadoutStrip::ShowWaiting()
+{
+    // An interval without readings ends the pacing: the next one is shown at once.
+    if (fWaiting.empty()) {
+        fShowTimer.stop();
+        return;
+    }
+    for (const auto& [port, readout] : std::exchange(fWaiting, {}))
+        if (ReadoutTile* tile = Tile(port))
+            tile->Show(readout);
 }
 
 void ReadoutStrip::SetAlarms(const std::map<QString, QString>& alarms)

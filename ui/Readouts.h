@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -73,8 +74,11 @@ public:
     // The devices shown, in their order: a device's tile keeps its last reading and takes the
     // colour and title given; tiles of devices not given go; new ones show what is given.
     void SetDevices(const std::vector<TReadout>& devices);
-    // The device's newest reading; nothing for a device without a tile.
+    // The device's newest reading; nothing for a device without a tile. The strip shows new
+    // readings at most every ShowIntervalMs, all tiles together: the first at once, the newest
+    // of those that came meanwhile when the interval is over.
     void Update(const TReadout& readout);
+    static constexpr int ShowIntervalMs = 250;
     ReadoutTile* Tile(const QString& port) const;
     // The alarm of each device's tile: port → text of its newest active alarm.
     void SetAlarms(const std::map<QString, QString>& alarms);
@@ -84,6 +88,11 @@ signals:
     void DeviceClicked(const QString& port);
 
 private:
+    void ShowWaiting();
+
     QHBoxLayout* fLayout = nullptr;
     std::vector<ReadoutTile*> fTiles; // owned by this widget, in order
+    // Readings that came within the interval, newest per port, and the interval's timer.
+    std::map<QString, TReadout> fWaiting;
+    QTimer fShowTimer;
 };

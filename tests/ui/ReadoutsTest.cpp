@@ -99,6 +99,14 @@ TEST(Readouts, TheStripKeepsEachTilesLastReadingAndTellsWhichTileWasClicked)
     strip.SetAlarms({});
     EXPECT_TRUE(strip.Tile("A")->findChild<QLabel*>(QStringLiteral("ReadoutState"))->text().isEmpty());
 
+    // Readings that come faster than the strip shows them: the newest is shown once the
+    // interval is over, in the device's look of then.
+    strip.Update(Device("A", Qt::green, "Blendor A", "13.5"));
+    strip.Update(Device("A", Qt::green, "Blendor A", "14.0"));
+    strip.SetDevices({Device("A", Qt::yellow, "Cathode")});
+    EXPECT_TRUE(ServeUntil([&] { return strip.Tile("A")->Shown().Flow == "14.0"; }, 2000));
+    EXPECT_EQ(strip.Tile("A")->Shown().Title, "Cathode");
+
     QStringList clicked;
     QObject::connect(&strip, &ReadoutStrip::DeviceClicked, [&](const QString& port) { clicked << port; });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
