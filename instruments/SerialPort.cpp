@@ -57,7 +57,7 @@ constexpr qint64 kSendDataQuietMS = 20;
 // the wire time of the bytes it still expects, in slices of at most this length, and waits for
 // the last few bytes one at a time: the end byte is taken the moment it comes, and a reply that
 // ends sooner than expected is taken at most one slice late.
-constexpr std::chrono::nanoseconds kPacedSlice = std::chrono::milliseconds(5);
+constexpr std::chrono::nanoseconds kPacedSlice = std::chrono::milliseconds(10);
 constexpr int kByteByByteTail = 2;
 // Commands of as many shapes as this have their reply lengths remembered (a port's instrument
 // knows a handful); past it the memory starts afresh.
