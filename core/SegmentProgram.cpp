@@ -355,15 +355,23 @@ TSegment SegmentAt(const QString& text, double t)
     return result;
 }
 
-TSegment SegmentAt(const QString& text, double t, int& UnreadLines)
+namespace {
+
+// The two points of a program that frame t: the last one before t (the implicit start point
+// when none is), and the first at or after it (none past the last point).
+struct FramingPoints {
+    TSegment previous;
+    TSegment next;
+};
+
+FramingPoints PointsAround(const QString& text, double t, int& UnreadLines)
 {
     UnreadLines = 0;
     // Only the numbers of the lines passed over are needed; the texts are read for the two
     // points that frame t.
-    TSegment previous = StartSegment();
+    FramingPoints points{StartSegment(), NotFoundSegment()};
     QStringView previousLine;
     bool previousRead = false;
-    TSegment next = NotFoundSegment();
     LineReader lines(text);
     QStringView line;
     for (int i = 0; lines.Next(line); ++i) {
@@ -375,17 +383,31 @@ TSegment SegmentAt(const QString& text, double t, int& UnreadLines)
         if (point.Time >= t) {
             if (read)
                 ReadSegmentTexts(i, fields, point);
-            next = point;
+            points.next = point;
             break;
         }
-        previous = point;
-        previous.Index = i;
+        points.previous = point;
+        points.previous.Index = i;
         previousLine = line;
         previousRead = read;
     }
     if (previousRead)
-        ReadSegmentTexts(previous.Index, TSegmentFields(previousLine), previous);
+        ReadSegmentTexts(points.previous.Index, TSegmentFields(previousLine), points.previous);
+    return points;
+}
 
+// Whether the setpoint moves between the two points at t: towards a ramp point, strictly
+// after the point it starts from.
+bool Ramping(const FramingPoints& points, double t)
+{
+    return points.next.aType == RampType && points.next.Time != points.previous.Time && t > points.previous.Time;
+}
+
+} // namespace
+
+TSegment SegmentAt(const QString& text, double t, int& UnreadLines)
+{
+    const auto [previous, next] = PointsAround(text, t, UnreadLines);
     TSegment result;
     if (next.aType == RampType) {
         result.Time = t;
@@ -395,7 +417,7 @@ TSegment SegmentAt(const QString& text, double t, int& UnreadLines)
         // overflow, and the result stays between the two points it moves between.
         if (next.Time == previous.Time) {
             result.Setpoint = next.Setpoint;
-        } else if (!(t > previous.Time)) {
+        } else if (!Ramping({previous, next}, t)) {
             result.Setpoint = previous.Setpoint;
         } else {
             const double fraction = (t - previous.Time) / (next.Time - previous.Time);
@@ -411,6 +433,13 @@ TSegment SegmentAt(const QString& text, double t, int& UnreadLines)
         return result;
     }
     return previous;
+}
+
+int RampLineAt(const QString& text, double t)
+{
+    int unreadLines = 0;
+    const FramingPoints points = PointsAround(text, t, unreadLines);
+    return Ramping(points, t) ? points.next.Index : SegmentIndexNone;
 }
 
 TSegmentLineCheck CheckSegmentLine(QStringView line)

@@ -77,6 +77,11 @@ TSegment SegmentAt(const QString& text, double t);
 // be read (each of which SegmentAt above shows as "Failed to read segment").
 TSegment SegmentAt(const QString& text, double t, int& UnreadLines);
 
+// The line of the ramp point a program's setpoint is moving towards at t minutes, or
+// SegmentIndexNone while it holds (a step, the start, past the last point). Successive times on
+// the same ramp give the same line: the setpoint moves gradually between them.
+int RampLineAt(const QString& text, double t);
+
 // Checks characters, field counts, types, number formats and bounds of every line, showing
 // each finding to the operator. An empty text is valid.
 bool ValidateSegmentProgram(const QString& text);

@@ -92,17 +92,27 @@ void EngineTick::HandOver(TDeviceInfo& device)
         TAlicatData& wanted = device.ThreadMFC->GUIOut.DeviceStatus;
         const TAlicatData before = wanted;
         wanted.GasID = device.FluidID;
+        FollowedRamp ramp;
         switch (device.ControlMode) {
         case dcmDirect:
             wanted.Setpoint_pct = device.Setpoint_pct;
             break;
-        case dcmSegment:
-            wanted.Setpoint_pct = ProgramSetpoint(device, device.Elapsed_min());
+        case dcmSegment: {
+            const double t = device.Elapsed_min();
+            wanted.Setpoint_pct = ProgramSetpoint(device, t);
+            ramp = {device.SegmentProgram, RampLineAt(device.SegmentProgram, t)};
             break;
+        }
         case dcmIdle:
             break;
         }
-        if (wanted.GasID != before.GasID || wanted.Setpoint_pct != before.Setpoint_pct)
+        // Along a ramp the setpoint moves a little at every hand-over; woken for each move, the
+        // worker would read its controller twice as often as its period. A jump, a new segment,
+        // a gas, mode or program change still wakes it.
+        FollowedRamp& last = fRamps[device.COMPort];
+        const bool alongRamp = ramp.Line != SegmentIndexNone && ramp == last;
+        last = ramp;
+        if (wanted.GasID != before.GasID || (wanted.Setpoint_pct != before.Setpoint_pct && !alongRamp))
             device.ThreadMFC->Wake();
     }
     if (device.ThreadPump && device.DevType == dtPump) {
@@ -115,10 +125,12 @@ void EngineTick::HandOver(TDeviceInfo& device)
 
 void EngineTick::HandOver(const QStringList& ports)
 {
-    for (const QString& port : ports)
+    for (const QString& port : ports) {
+        fRamps.erase(port);
         for (std::size_t i = 0; i < DevicesLocal.size(); ++i)
             if (DevicesLocal[i].COMPort == port)
                 HandOver(DevicesLocal[i]);
+    }
 }
 
 void EngineTick::FollowPrograms()

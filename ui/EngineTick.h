@@ -5,6 +5,7 @@
 // into a data row; pumps get their dose program. The tick only reads and writes the workers'
 // exchange records, so it never waits on an instrument.
 #include "core/DateTime.h"
+#include "core/SegmentProgram.h"
 #include "devices/DeviceInfo.h"
 #include "devices/WorkerThread.h"
 #include "instruments/PumpDispense.h"
@@ -42,8 +43,10 @@ public:
 
     // Hands the device's worker what the window wants now: a controller its gas and the
     // setpoint of its mode (the direct one, its program's at the elapsed time), a pump the
-    // dose program of its mode; wakes the worker when that changed. The tick does it every
-    // second; Apply, the socket, a program start and Stop do it at once for their ports.
+    // dose program of its mode; wakes the worker when that changed, except for a controller's
+    // setpoint moving along a ramp of its program, which goes out with the worker's next
+    // regular read. The tick does it every second; Apply, the socket, a program start and
+    // Stop do it at once for their ports, and always wake on a change.
     void HandOver(TDeviceInfo& device);
     void HandOver(const QStringList& ports);
     // Hands the controllers running programs their setpoint between ticks.
@@ -80,4 +83,12 @@ private:
     bool fRunning = false;
     // Per port, the unreadable program last told to the operator.
     std::map<QString, QString> fToldPrograms;
+    // Per port, the ramp of its program the controller's setpoint was handed along last: the
+    // program and the line of the ramp's point (SegmentIndexNone off a ramp).
+    struct FollowedRamp {
+        QString Program;
+        int Line = SegmentIndexNone;
+        bool operator==(const FollowedRamp&) const = default;
+    };
+    std::map<QString, FollowedRamp> fRamps;
 };

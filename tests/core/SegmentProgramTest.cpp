@@ -120,6 +120,26 @@ TEST_P(SegmentProgramTest, RampAtTimeZeroGivesItsOwnSetpoint)
     EXPECT_DOUBLE_EQ(SegmentAt(program, 5).Setpoint, 50);
 }
 
+// Which ramp the setpoint is moving along: the same line for every time on one ramp, none while
+// it holds, so a change of ramp or a step tells itself apart from a ramp's gradual movement.
+TEST_P(SegmentProgramTest, RampLineNamesTheRampTheSetpointMovesAlong)
+{
+    const QString program = Program({"0 40 Ramp", "2 10 Step", "5 40 Ramp", "8 20 Step", "9 0 Ramp", "10 30 Ramp"});
+    const struct {
+        double t;
+        int line;
+    } cases[] = {
+        {-1, SegmentIndexNone}, {0, SegmentIndexNone}, // a ramp at time 0 starts at its own setpoint
+        {1, SegmentIndexNone},                         // the step at 2 holds
+        {2, SegmentIndexNone},  {2.01, 2}, {4.9, 2}, {5, 2}, // the ramp from 2 to 5
+        {6, SegmentIndexNone},  {8.5, 4},  {9.5, 5},        // two ramps in a row are two lines
+        {11, SegmentIndexNone},                              // past the last point
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RampLineAt(program, c.t), c.line) << c.t;
+    EXPECT_EQ(RampLineAt(QStringLiteral("10 100 ramp"), 5), SegmentIndexNone);
+}
+
 TEST_P(SegmentProgramTest, UnreadableLineShowsOneMessagePerEvaluation)
 {
     MessageCapture messages;
