@@ -3,7 +3,8 @@
 // series (per device a requested "segment" series and an achieved "flow" series) and the
 // designer's time highlight.
 //
-// Every point is kept here, in minutes and percent. What the chart draws is a reduced view:
+// The points are kept here, in minutes and percent: every one added, until its owner has a
+// stretch of them thinned to the extremes of each second. What the chart draws is a reduced view:
 // per pixel column of the visible range only the smallest and the largest point, so
 // a week of one-second points from five devices redraws as a few thousand. The view is
 // rebuilt on a short redraw timer after points arrive, or at once when the view changes;
