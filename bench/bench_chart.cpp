@@ -2,7 +2,13 @@
 // million points). Measures a rebuild of the reduced view of the whole week, a full redraw
 // (rebuild and paint) of the week and of a zoomed hour, and the cost of adding points at the
 // end of the run. The counter bytes_per_point_rss is the resident memory the stored points took.
-// Also: the same week with a gap every hour, and the update of the live readouts.
+// Also: the same week with a gap every hour, the update of the live readouts, a reading of a
+// controller read ten times a second onto its series, and what a week of such readings keeps.
+#include "core/DateTime.h"
+#include "core/SecondExtremes.h"
+#include "devices/DeviceInfo.h"
+#include "devices/ReadingStream.h"
+#include "ui/DeviceSeries.h"
 #include "ui/FlowChart.h"
 #include "ui/Readouts.h"
 
@@ -10,6 +16,7 @@
 #include <QChartView>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -188,5 +195,73 @@ void BM_AddPointAtWeekEnd(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Hour);
 }
 BENCHMARK(BM_AddPointAtWeekEnd)->Unit(benchmark::kMicrosecond);
+
+// A controller's flow as read ten times a second: a slow wave with the reading's own noise,
+// so that no second's readings are all equal.
+double TenASecondFlow(long long n)
+{
+    return 50 + 10 * std::sin(double(n) / 6000) + double(n * 37 % 11) * 0.1;
+}
+
+// One reading of a controller read ten times a second onto its device's series, as the window
+// hands it on from the reading stream: the device looked up, the point added and, once a
+// minute, the minute ten minutes back thinned to the extremes of each second.
+void BM_ReadingIntoChart(benchmark::State& state)
+{
+    ResetDevicesLocal();
+    DevicesLocal[0].ControlMode = dcmDirect;
+    FlowChart chart;
+    DeviceSeries series(chart);
+    const QDateTime start(QDate(2026, 1, 5), QTime(8, 0));
+    const double origin = DateTimeToDays(start);
+    TReading reading;
+    reading.Port = DevicesLocal[0].COMPort;
+    long long n = 0;
+    for (auto _ : state) {
+        reading.Time = start.addMSecs(100 * n);
+        reading.Flow_pct = TenASecondFlow(n++);
+        series.AddReading(reading, origin);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["points_kept_per_reading"] =
+        double(chart.Points(DeviceSeries::IdOf(DevicesLocal[0].SerieFlow)).size()) / double(std::max(n, 1LL));
+    ResetDevicesLocal();
+}
+BENCHMARK(BM_ReadingIntoChart)->Unit(benchmark::kNanosecond);
+
+// The memory a device's series takes for a week at ten readings a second, computed from the
+// points an hour of them keeps: the last ten minutes whole, before them so many points a
+// second. Each point is 16 bytes and its drawing index 2 more (a block of 32 per 16 points);
+// the vector that holds them may reserve up to as much again.
+void BM_WeekOfReadingsMemory(benchmark::State& state)
+{
+    constexpr int PerSecond = 10;
+    constexpr double Hour = 3600;
+    constexpr double Week = 7 * 86400;
+    constexpr double BytesPerPoint = sizeof(QPointF) + double(sizeof(TPointExtremes::TBlock)) / TPointExtremes::BlockSize;
+    double weekPoints = 0;
+    for (auto _ : state) {
+        ResetDevicesLocal();
+        DevicesLocal[0].ControlMode = dcmDirect;
+        FlowChart chart;
+        DeviceSeries series(chart);
+        TDeviceInfo& device = DevicesLocal[0];
+        for (long long n = 0; n < Hour * PerSecond; ++n)
+            series.FlowSerie(device, (double(n) + 0.5) / PerSecond / 60, TenASecondFlow(n), false);
+        // Seconds surely thinned: before the last RecentMinutes and the step not yet thinned.
+        const std::vector<QPointF>& points = chart.Points(DeviceSeries::IdOf(device.SerieFlow));
+        const double whole = (RecentMinutes + ThinningStepMinutes) * 60;
+        const std::int64_t thinnedSeconds = std::int64_t(Hour - whole);
+        const auto thinned = std::count_if(points.begin(), points.end(),
+                                           [&](const QPointF& p) { return SecondOf(p.x()) < thinnedSeconds; });
+        weekPoints = double(thinned) / double(thinnedSeconds) * (Week - whole) + whole * PerSecond;
+        ResetDevicesLocal();
+    }
+    state.counters["week_points"] = weekPoints;
+    state.counters["week_MB"] = weekPoints * BytesPerPoint / 1e6;
+    state.counters["week_MB_with_reserve"] = 2 * weekPoints * BytesPerPoint / 1e6;
+    state.counters["week_MB_unthinned"] = Week * PerSecond * BytesPerPoint / 1e6;
+}
+BENCHMARK(BM_WeekOfReadingsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -2,8 +2,8 @@
 // mode, one engine tick per simulated second, on the settable clock. The workers are stand-ins
 // that are never started: each simulated second their exchange records are filled as a worker
 // would fill them (a reading following the setpoint, the pump applying its dose) and their
-// readings published on the reading stream, so the run measures the window and not the
-// instruments. Every device follows its program, so the alarm monitor should raise nothing. Flow logs are handed to a writer that only
+// readings published on the reading stream, which brings them to the chart, so the run
+// measures the window and not the instruments. Every device follows its program, so the alarm monitor should raise nothing. Flow logs are handed to a writer that only
 // counts the bytes, so the run measures the window and not the disk.
 //
 // TESSALY_SOAK_DAYS sets the simulated length (default 1 day; 7 for the full week).
@@ -11,8 +11,8 @@
 // Reported: the tick's own work (its pauses skipped) over the first and the last simulated
 // hour, as elapsed time and as the CPU time of the window's thread (which a busy machine does
 // not inflate); the cost of a message-log line and of a data row at the start and at the end; a
-// chart redraw at the end; the process memory before and after; the readings the alarm monitor
-// judged and the alarms it raised.
+// chart redraw at the end and the points the chart holds; the process memory before and after;
+// the readings the alarm monitor judged and the alarms it raised.
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/GasTable.h"
@@ -23,6 +23,7 @@
 #include "devices/PumpThread.h"
 #include "ui/DataTable.h"
 #include "ui/DataTableLines.h"
+#include "ui/DeviceSeries.h"
 #include "ui/EngineTick.h"
 #include "ui/FlowChart.h"
 #include "ui/FlowLog.h"
@@ -271,6 +272,15 @@ public:
         return best;
     }
 
+    // The points of the devices' achieved flows.
+    long long ChartPoints() const
+    {
+        long long points = 0;
+        for (const TDeviceInfo& device : DevicesLocal)
+            points += (long long)window->Chart().Points(DeviceSeries::IdOf(device.SerieFlow)).size();
+        return points;
+    }
+
     std::unique_ptr<TGUIF> window;
     std::atomic<long long> fSaves{0};
     std::atomic<long long> fSavedBytes{0};
@@ -333,6 +343,7 @@ void BM_Soak(benchmark::State& state)
         state.counters["rss_after_MB"] = memoryAfter;
         state.counters["data_rows"] = double(soak.window->MemoData().LineCount());
         state.counters["log_saves"] = double(soak.fSaves);
+        state.counters["chart_points"] = double(soak.ChartPoints());
         state.counters["readings_judged"] = double(soak.fReadings);
         state.counters["alarms_raised"] = double(soak.fAlarms);
         std::printf("soak %.2f days: tick first hour mean %.0f us (p99 %.0f, max %.0f); last hour mean %.0f us "
@@ -340,12 +351,12 @@ void BM_Soak(benchmark::State& state)
                     "  tick CPU first hour mean %.0f us (p99 %.0f, max %.0f); last hour mean %.0f us (p99 %.0f, max %.0f)\n"
                     "  log line %.1f us -> %.1f us; data row %.1f us -> %.1f us; chart redraw %.1f ms; "
                     "rss %.0f MB -> %.0f MB; %lld data lines; %lld log saves\n"
-                    "  %lld readings judged, %lld alarms raised\n",
+                    "  %lld readings judged, %lld alarms raised, %lld points on the chart\n",
                     double(seconds) / 86400, start.Mean, start.P99, start.Max, end.Mean, end.P99, end.Max, startCpu.Mean,
                     startCpu.P99, startCpu.Max, endCpu.Mean, endCpu.P99, endCpu.Max, lineStart,
                     lineEnd, rowStart, rowEnd, redraw, memoryBefore, memoryAfter,
                     static_cast<long long>(soak.window->MemoData().LineCount()), static_cast<long long>(soak.fSaves),
-                    soak.fReadings, soak.fAlarms);
+                    soak.fReadings, soak.fAlarms, soak.ChartPoints());
     }
 }
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,9 +1,11 @@
 #include "ui/DeviceSeries.h"
 
 #include "core/DateTime.h"
+#include "devices/PumpThread.h"
 #include "ui/SegmentSerie.h"
 
 #include <QColor>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -66,17 +68,43 @@ void DeviceSeries::FlowSerie(TDeviceInfo& aDevice, double X, double Y, bool Clea
     TDeviceInfo device = aDevice;
     DeviceChartSeries& series = SeriesFor(device, TKind::Flow);
     if (Clear) {
-        fChart.ClearSeries(series.Id);
-        series.LastX = std::numeric_limits<double>::quiet_NaN();
+        Empty(series);
     } else {
-        if (X - series.LastX > ReadPeriodsBeforeGap * ChartReadPeriodS / 60)
+        if (X - series.LastX > std::max(ReadIntervalsBeforeGap * ReadIntervalS(device), MinimumGapS) / 60)
             fChart.BreakLine(series.Id);
         fChart.AddPoint(series.Id, X, Y);
         series.LastX = X;
+        if (!(X - series.ThinnedBefore < RecentMinutes + ThinningStepMinutes)) {
+            series.ThinnedBefore = X - RecentMinutes;
+            fChart.ThinToSecondsBefore(series.Id, series.ThinnedBefore);
+        }
     }
     aDevice.SerieFlow = device.SerieFlow;
     SetDeviceByPort(device);
     UpdateLegendIfChanged();
+}
+
+void DeviceSeries::AddReading(const TReading& reading, double TimeOrigin)
+{
+    if (!reading.Event.isEmpty())
+        return;
+    const double y = reading.Pump ? reading.Setpoint_pct : reading.Flow_pct;
+    TDeviceInfo device;
+    if (std::isnan(y) || !GetDeviceByPort(reading.Port, device))
+        return;
+    FlowSerie(device, (DateTimeToDays(reading.Time) - TimeOrigin) * MinutesPerDay, y, false);
+}
+
+double DeviceSeries::ReadIntervalS(const TDeviceInfo& device)
+{
+    return (device.DevType == dtPump ? TPSD4Thread::StatusPollMs : device.ReadPeriodMs) / 1000.0;
+}
+
+void DeviceSeries::Empty(DeviceChartSeries& series)
+{
+    fChart.ClearSeries(series.Id);
+    series.LastX = std::numeric_limits<double>::quiet_NaN();
+    series.ThinnedBefore = std::numeric_limits<double>::quiet_NaN();
 }
 
 void DeviceSeries::SegmentSerie(TDeviceInfo& aDevice, bool, double TimeOrigin)
@@ -95,9 +123,12 @@ void DeviceSeries::SegmentSerie(TDeviceInfo& aDevice, bool, double TimeOrigin)
 
 void DeviceSeries::ClearSeries(const TChartSeries* series)
 {
+    // Found among ours, so that its next point starts afresh: no gap, no thinning carried over.
     const SeriesId id = IdOf(series);
-    if (id != NoSeries)
-        fChart.ClearSeries(id);
+    for (auto* list : {&fFlowSeries, &fSegmentSeries})
+        for (const auto& own : *list)
+            if (own->Id == id)
+                Empty(*own);
 }
 
 void DeviceSeries::ClearGraph(bool RemoveData, const QStringList& ports)

@@ -1,10 +1,11 @@
 #pragma once
 // The chart series of the devices: per device a requested-flow series (its segment program)
-// and an achieved-flow series (one point per engine tick). The device record refers to them
+// and an achieved-flow series (a point per reading the device's worker publishes). The device record refers to them
 // through devices' TChartSeries; here each is the chart's series id, owned by this object for
 // the life of the chart. Series are created on first use and only ever emptied. The chart's
 // legend has an entry per device of the list that has series: its colour, name and port.
 #include "devices/DeviceInfo.h"
+#include "devices/ReadingStream.h"
 #include "ui/FlowChart.h"
 
 #include <QStringList>
@@ -23,13 +24,21 @@ public:
     QString Label;
     // Time (minutes) of the last point; NaN before the first.
     double LastX = std::numeric_limits<double>::quiet_NaN();
+    // The points before this time (minutes) are thinned; NaN before the first.
+    double ThinnedBefore = std::numeric_limits<double>::quiet_NaN();
 };
 
-// A reading more than three read periods after the one before starts a new stretch of line:
-// the instrument was stopped or lost in between.
-inline constexpr double ReadPeriodsBeforeGap = 3;
-// The engine tick hands on one reading a second.
-inline constexpr double ChartReadPeriodS = 1;
+// A reading more than three of its device's reading intervals after the one before starts a
+// new stretch of line: the instrument was stopped or lost in between. Never within
+// MinimumGapS, so that a controller read ten times a second keeps its line through a gas
+// change or a command lent to the Tools page.
+inline constexpr double ReadIntervalsBeforeGap = 3;
+inline constexpr double MinimumGapS = 3;
+// The readings of the last RecentMinutes stay whole, so that a step response can be zoomed
+// into; older ones keep only the smallest and largest of each second, thinned a minute's
+// worth at a time: a week of ten readings a second takes some 22 MB a device instead of 110.
+inline constexpr double RecentMinutes = 10;
+inline constexpr double ThinningStepMinutes = 1;
 
 class DeviceSeries {
 public:
@@ -40,6 +49,13 @@ public:
     // the device is written back whole (SetDeviceByPort); aDevice gets the series too, so a
     // caller that writes its copy back later keeps it.
     void FlowSerie(TDeviceInfo& aDevice, double X, double Y, bool Clear);
+    // A published reading onto its device's achieved-flow series, at the reading's own time
+    // (minutes since TimeOrigin, days): a controller's flow in % of full scale where it is
+    // known, the dose a pump last took. Events and readings without that value add nothing.
+    void AddReading(const TReading& reading, double TimeOrigin);
+    // The time (s) from one reading of the device to the next: a controller's read period, a
+    // pump's status query.
+    static double ReadIntervalS(const TDeviceInfo& device);
     // Redraws the device's requested-flow series from its segment program: steps as a level
     // line and a jump, ramps as straight lines, and a last stretch when the program keeps its
     // last flow. The program's time 0 stands at the device's own start, counted from the
@@ -71,6 +87,7 @@ private:
     // The device's series of the kind, created when neither the copy nor the stored record
     // has one, and styled with the device's colour and symbol.
     DeviceChartSeries& SeriesFor(TDeviceInfo& device, TKind kind);
+    void Empty(DeviceChartSeries& series);
     void UpdateLegendIfChanged();
 
     FlowChart& fChart;

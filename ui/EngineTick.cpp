@@ -156,12 +156,8 @@ void EngineTick::ServeController(TDeviceInfo& device, double& userFlow)
     const TAlicatData reading = thread.GUIIn.DeviceStatus;
     SwitchLed(device.Led, true);
     HandOver(device);
-    // Without the flow unit or the full scale there is no flow to show: no point and a "?" rather than a 0.
+    // Without the flow unit or the full scale there is no flow to show: a "?" rather than a 0.
     if (!thread.GUIIn.FlowUnknown) {
-        const double x = (NowDays() - fWindow.TimeOrigin) * MinutesPerDay;
-        const double y = reading.FlowRate_mass / FullScaleCounts * 100;
-        fWindow.FlowSerie(device, x, y, false);
-
         DefaultUnitGmin.GasFlowValue = reading.FlowRate_mass / FullScaleCounts * reading.MaxFlowgpm;
         DefaultUnitGmin.GasMolarMass = device.FlowUnitDevice.GasMolarMass;
         QString feedback;
@@ -172,7 +168,6 @@ void EngineTick::ServeController(TDeviceInfo& device, double& userFlow)
     }
     device.LastHandled = reading.DataTime;
     device.LastHandledCodes = reading.ErrorFlags;
-    fWindow.NewReading(device);
     fSleep(LedPauseMs);
     SwitchLed(device.Led, false);
 }
@@ -187,14 +182,10 @@ void EngineTick::ServePump(TDeviceInfo& device)
     ShowCommunication(fWindow, device, thread.GUIIn.Communication);
     SwitchLed(device.Led, true);
     HandOver(device);
-    const double x = (NowDays() - fWindow.TimeOrigin) * MinutesPerDay;
-    fWindow.FlowSerie(device, x, thread.GUIIn.Setpoint * 100, false);
     // The worker stamps each of its cycles: while the pump answers, the dose it last confirmed
-    // is the pump's reading, shown as the chart point above.
-    if (thread.GUIIn.DataTime > device.LastHandled && device.Communication.State == LinkState::Ok) {
+    // is the pump's reading.
+    if (thread.GUIIn.DataTime > device.LastHandled && device.Communication.State == LinkState::Ok)
         device.LastHandled = thread.GUIIn.DataTime;
-        fWindow.NewReading(device);
-    }
     fSleep(LedPauseMs);
     SwitchLed(device.Led, false);
 }

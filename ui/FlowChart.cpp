@@ -1,6 +1,7 @@
 #include "ui/FlowChart.h"
 
 #include "core/DateTime.h"
+#include "core/SecondExtremes.h"
 #include "ui/ChartLegend.h"
 
 #include <QChart>
@@ -31,6 +32,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -165,7 +167,8 @@ struct TSeries {
     std::vector<std::size_t> Breaks;
     bool BreakBeforeNext = false;
     bool Sorted = true; // x never decreased, so the visible range can be found by bisection
-    TBounds Bounds;     // of the stored points
+    TBounds Bounds;     // of the points added, thinned away or not
+    std::size_t Thinned = 0; // the points before this one are thinned to the extremes of each second
     TPointExtremes Extremes; // of the points while they are sorted
     QImage Marker;      // the symbol at MarkerSize, stamped on the points only while symbols show
     double MarkerSize = 0;
@@ -947,6 +950,41 @@ void FlowChart::AddPoint(SeriesId id, double x, double y)
     fImpl->ScheduleRedraw();
 }
 
+void FlowChart::ThinToSecondsBefore(SeriesId id, double x)
+{
+    TSeries* series = fImpl->Find(id);
+    if (!series)
+        return;
+    std::vector<QPointF>& points = series->Points;
+    const std::size_t from = series->Thinned;
+    const std::int64_t before = SecondOf(x);
+    std::size_t to = from;
+    while (to < points.size() && SecondOf(points[to].x()) < before)
+        ++to;
+    // Each stretch of line apart, so no second is joined across a break; a break moves to
+    // where the first point kept of its stretch lands.
+    QPointF* const data = points.data();
+    QPointF* out = data + from;
+    std::size_t begin = from;
+    auto next = std::upper_bound(series->Breaks.begin(), series->Breaks.end(), from);
+    for (; next != series->Breaks.end() && *next < to; ++next) {
+        out = KeepSecondExtremes(data + begin, data + *next, out);
+        begin = std::exchange(*next, std::size_t(out - data));
+    }
+    out = KeepSecondExtremes(data + begin, data + to, out);
+    const std::size_t kept = std::size_t(out - data);
+    series->Thinned = kept;
+    if (kept == to)
+        return;
+    const std::size_t removed = to - kept;
+    std::move(data + to, data + points.size(), out);
+    points.resize(points.size() - removed);
+    for (; next != series->Breaks.end(); ++next)
+        *next -= removed;
+    series->Extremes.Truncate(from);
+    fImpl->ScheduleRedraw();
+}
+
 void FlowChart::ClearSeries(SeriesId id)
 {
     if (TSeries* series = fImpl->Find(id)) {
@@ -955,6 +993,7 @@ void FlowChart::ClearSeries(SeriesId id)
         series->Breaks.clear();
         series->BreakBeforeNext = false;
         series->Sorted = true;
+        series->Thinned = 0;
         series->Extremes.Clear();
         series->Bounds = TBounds{};
         fImpl->ScheduleRedraw();

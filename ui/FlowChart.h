@@ -3,7 +3,8 @@
 // series (per device a requested "segment" series and an achieved "flow" series) and the
 // designer's time highlight.
 //
-// Every point is kept here, in minutes and percent. What the chart draws is a reduced view:
+// The points are kept here, in minutes and percent: every one added, until its owner has a
+// stretch of them thinned to the extremes of each second. What the chart draws is a reduced view:
 // per pixel column of the visible range only the smallest and the largest point, so
 // a week of one-second points from five devices redraws as a few thousand. The view is
 // rebuilt on a short redraw timer after points arrive, or at once when the view changes;
@@ -22,6 +23,7 @@
 #include <QList>
 #include <QPointF>
 #include <QWidget>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -118,6 +120,11 @@ public:
     // Stores the point (time in minutes, flow in percent); drawn at the next redraw. Points that
     // are not finite or beyond ±1e12 are ignored.
     void AddPoint(SeriesId series, double x, double y);
+    // Thins the points stored before the second of time x (minutes) to the smallest and the
+    // largest of each second (KeepSecondExtremes), each stretch of line apart; points thinned
+    // by an earlier call are not looked at again, and only those after them move. The series'
+    // bounds stay those of every point added, so the view it follows does not change.
+    void ThinToSecondsBefore(SeriesId series, double x);
     void ClearSeries(SeriesId series);
     // The stored points, untransformed.
     const std::vector<QPointF>& Points(SeriesId series) const;
@@ -184,7 +191,8 @@ struct TDecimation {
 // The first smallest and the first largest y of every whole block of BlockSize points, so that
 // a column spanning hundreds of points is reduced by looking at its blocks, not at each point
 // (a week of points does not fit in the processor's caches). Points are only ever appended to
-// a chart's series; Extend indexes the blocks completed since.
+// a chart's series, or the end of a series is thinned; Extend indexes the blocks completed
+// since, Truncate forgets those that reach beyond the points left as they were.
 class TPointExtremes {
 public:
     static constexpr std::size_t BlockSize = 16;
@@ -198,6 +206,8 @@ public:
 
     void Extend(std::span<const QPointF> points);
     void Clear() { std::vector<TBlock>().swap(fBlocks); }
+    // Keeps the blocks wholly within the first `points` points.
+    void Truncate(std::size_t points) { fBlocks.resize(std::min(fBlocks.size(), points / BlockSize)); }
     std::size_t Blocks() const { return fBlocks.size(); }
     const TBlock& Block(std::size_t index) const { return fBlocks[index]; }
 

@@ -145,6 +145,9 @@ TGUIF::TGUIF(QWidget* parent)
     fRunRecord = new RunRecord(DataFolders::LogsFolder(), [this](const QString& message) { MM(message); }, this);
     fRunRecord->Follow(Readings());
     connect(&Readings(), &ReadingStream::Published, this, &TGUIF::ShowReadout);
+    connect(&Readings(), &ReadingStream::Published, this,
+            [this](const TReading& reading) { fSeries->AddReading(reading, TimeOrigin); });
+    connect(&Readings(), &ReadingStream::Published, this, &TGUIF::BroadcastReading);
     fAlarmMonitor = new AlarmMonitor(this);
     fAlarmMonitor->Follow(Readings());
     connect(fAlarmMonitor, &AlarmMonitor::AlarmChanged, this, &TGUIF::AlarmChanged);

@@ -178,8 +178,8 @@ public:
     void CloseControlSocket();
     // Null while closed.
     ControlServer* Control() const { return fControlServer.get(); }
-    // The engine tick took a new reading of the device: subscribed clients hear of it.
-    void NewReading(const TDeviceInfo& device);
+    // A reading of the stream: subscribed clients hear of it.
+    void BroadcastReading(const TReading& reading);
 
     // Help tips: the text for the control under the pointer.
     void ShowHelp(QWidget* Sender);

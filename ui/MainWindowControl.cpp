@@ -1,8 +1,9 @@
-// The main window's side of the control socket: opening and closing it, and passing the
-// engine tick's readings on to subscribed clients.
+// The main window's side of the control socket: opening and closing it, and passing every
+// reading of the stream on to subscribed clients.
 #include "ui/MainWindow.h"
 
 #include "core/UserMessages.h"
+#include "devices/ReadingStream.h"
 #include "ui/control/ControlCommands.h"
 #include "ui/control/ControlServer.h"
 
@@ -66,8 +67,8 @@ void TGUIF::CloseControlSocket()
     MM(QStringLiteral("Control socket closed"));
 }
 
-void TGUIF::NewReading(const TDeviceInfo& device)
+void TGUIF::BroadcastReading(const TReading& reading)
 {
-    if (fControlServer && fControlServer->HasSubscribers())
-        fControlServer->Broadcast(ControlEventLine(QStringLiteral("reading"), ControlCommands::Reading(device)));
+    if (reading.Event.isEmpty() && fControlServer && fControlServer->HasSubscribers())
+        fControlServer->Broadcast(ControlEventLine(QStringLiteral("reading"), ControlCommands::Reading(reading)));
 }

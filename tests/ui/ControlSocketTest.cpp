@@ -10,6 +10,7 @@
 #include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/ReadingStream.h"
 #include "devices/StopConfirmation.h"
 #include "instruments/PumpDispense.h"
 #include "ui/control/ControlServer.h"
@@ -153,15 +154,22 @@ TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
     EXPECT_TRUE(hear([&] {
         return heard("row", {}) && heard("reading", controllerHost.PortPath()) && heard("reading", pumpHost.PortPath());
     }));
+    // Each reading event in the fields of "readings"; the controller's first, heard while its
+    // program asks 75 %, with its flow in the operator's unit.
+    bool firstOfController = true;
     for (const QJsonObject& line : client->events) {
         if (line.value("event") != "reading")
             continue;
         if (line.value("port") == controllerHost.PortPath()) {
+            EXPECT_EQ(line.keys(), QStringList({"event", "flow", "flow_gpm", "port", "requested", "status", "time", "unit"}));
             EXPECT_EQ(line.value("unit"), "ml/min");
-            EXPECT_EQ(line.value("requested"), 75);
             EXPECT_TRUE(line.value("flow").isDouble());
+            if (std::exchange(firstOfController, false)) {
+                EXPECT_EQ(line.value("requested"), 75);
+            }
         } else {
             EXPECT_EQ(line.value("port"), pumpHost.PortPath());
+            EXPECT_EQ(line.keys(), QStringList({"command", "dosing", "event", "port", "requested", "time"}));
             EXPECT_EQ(line.value("dosing"), 0);
             EXPECT_TRUE(line.value("command").isString());
         }
@@ -204,6 +212,106 @@ TEST_F(ControlSocketTest, ScriptRunsTheSimulatedInstrumentsFromSearchToReset)
         EXPECT_TRUE(Logged(action)) << action;
     EXPECT_FALSE(Logged("remote: readings"));
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
+}
+
+// Every reading of the stream reaches a subscriber as one event, in the fields "readings"
+// gives a device, as it comes: a second of a controller read ten times a second (one reading
+// without its flow) and a pump.
+TEST_F(ControlSocketTest, EveryPublishedReadingIsOneEventInTheFieldsOfReadings)
+{
+    const auto client = Connect();
+    ASSERT_EQ(client->Call(R"({"id":1,"cmd":"subscribe"})").value("subscribed"), true);
+    TPSD4Thread pump; // never started: it holds what the window asks of the pump
+    DevicesLocal[1].DevType = dtPump;
+    DevicesLocal[1].ThreadPump = &pump;
+    pump.GUIOut.Setpoint = 0.25;
+    QStringList stamps;
+    QObject context;
+    QObject::connect(&Readings(), &ReadingStream::Published, &context, [&](const TReading& reading) {
+        if (reading.Event.isEmpty())
+            stamps << reading.Time.toString(Qt::ISODateWithMs);
+    });
+    for (int i = 0; i < 10; ++i) {
+        TReading controller;
+        controller.Port = QStringLiteral("COMX");
+        controller.Asked_pct = 50;
+        if (i != 4) {
+            controller.Flow_pct = 50;
+            controller.Flow_gpm = 0.25;
+        }
+        controller.StatusCodes = i == 7 ? QStringLiteral("HLD MOV") : QString();
+        Readings().Publish(controller);
+    }
+    TReading dose;
+    dose.Port = QStringLiteral("COMY");
+    dose.Pump = true;
+    dose.Setpoint_pct = 25;
+    dose.Program = QStringLiteral("gIV1000A24000OV1000A0GR");
+    Readings().Publish(dose);
+    Readings().PublishEvent(QStringLiteral("remark"), QStringLiteral("not a reading"));
+
+    // The alarm monitor judges the same readings: its events come between them.
+    std::vector<QJsonObject> events;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            while (client->Socket().canReadLine())
+                if (const QJsonObject line = client->Next(); line.value("event") == "reading")
+                    events.push_back(line);
+            return events.size() >= 11;
+        },
+        5000));
+    QStringList times;
+    for (const QJsonObject& event : events)
+        times << event.value("time").toString();
+    EXPECT_EQ(times, stamps);
+    const QJsonObject& flowing = events[0];
+    EXPECT_EQ(flowing.keys(), QStringList({"event", "flow", "flow_gpm", "port", "requested", "status", "time", "unit"}));
+    EXPECT_EQ(flowing.value("port"), "COMX");
+    EXPECT_EQ(flowing.value("flow_gpm"), 0.25);
+    EXPECT_TRUE(flowing.value("flow").isDouble()); // in the operator's unit
+    EXPECT_EQ(flowing.value("unit"), DevicesLocal[0].FlowUnitUser.Name);
+    EXPECT_EQ(flowing.value("requested"), 50);
+    EXPECT_EQ(flowing.value("status"), QJsonArray());
+    EXPECT_TRUE(events[4].value("flow").isNull());
+    EXPECT_TRUE(events[4].value("flow_gpm").isNull());
+    EXPECT_EQ(events[7].value("status"), QJsonArray({"HLD", "MOV"}));
+    const QJsonObject& dosing = events[10];
+    EXPECT_EQ(dosing.keys(), QStringList({"command", "dosing", "event", "port", "requested", "time"}));
+    EXPECT_EQ(dosing.value("port"), "COMY");
+    EXPECT_EQ(dosing.value("requested"), 25);
+    EXPECT_EQ(dosing.value("dosing"), 25);
+    EXPECT_EQ(dosing.value("command"), dose.Program);
+    DevicesLocal[1].ThreadPump = nullptr;
+}
+
+// A subscriber that stops reading while five devices are read ten times a second is cut off
+// once its unsent events pass the limit: it cannot fill the window's memory.
+TEST_F(ControlSocketTest, ASubscriberThatStopsReadingIsCutOffAtTheLimitOfUnsentEvents)
+{
+    const auto client = Connect();
+    ASSERT_EQ(client->Call(R"({"id":1,"cmd":"subscribe"})").value("subscribed"), true);
+    std::size_t handed = 0;
+    QObject context;
+    QObject::connect(&Readings(), &ReadingStream::Published, &context, [&](const TReading&) { ++handed; });
+    std::size_t published = 0;
+    // Ten seconds of readings at a time, until the window lets the client go: here after some
+    // 57,000 (the limit and what the kernel's socket buffer holds), 19 minutes of readings.
+    while (window->Control()->HasSubscribers() && published < 200000) {
+        for (int i = 0; i < 500; ++i) {
+            TReading reading;
+            reading.Port = QStringLiteral("/dev/ttyUSB%1").arg(i % 5);
+            reading.Flow_pct = 50 + i % 7;
+            reading.Flow_gpm = 0.5;
+            reading.Asked_pct = 50;
+            Readings().Publish(reading);
+        }
+        published += 500;
+        ASSERT_TRUE(ServeUntil([&] { return handed == published; }, 10000));
+    }
+    EXPECT_FALSE(window->Control()->HasSubscribers()) << published << " readings";
+    EXPECT_TRUE(client->WaitClosed());
+    // The socket serves on.
+    EXPECT_EQ(Connect()->Call(R"({"id":2,"cmd":"devices"})").value("ok"), true);
 }
 
 // A Stop is done when the instrument says so: the reply waits for the controller's setpoint to

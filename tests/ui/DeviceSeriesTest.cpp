@@ -1,11 +1,15 @@
 // The devices' chart series: the requested flow drawn from a segment program, the achieved
-// flow point by point, one series each for the life of the chart.
+// flow point by point with its gaps and its thinned past, one series each for the life of
+// the chart.
 #include "WindowTestSupport.h"
 
+#include "core/SecondExtremes.h"
 #include "ui/DeviceSeries.h"
 #include "ui/FlowChart.h"
 
 #include <QToolButton>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -112,19 +116,80 @@ TEST_F(DeviceSeriesTest, AFieldChangedBeforeFlowSerieIsStoredWithTheSeries)
     ASSERT_NE(copy.SerieFlow, nullptr);
 }
 
-TEST_F(DeviceSeriesTest, AReadingLongAfterTheLastStartsANewStretchOfLine)
+TEST_F(DeviceSeriesTest, AReadingMoreThanThreeReadIntervalsAfterTheLastStartsANewStretchOfLine)
+{
+    struct Case {
+        const char* name;
+        tDeviceType type;
+        int readPeriodMs;
+        double intervalS; // between the readings before and after the pause
+        double pauseS;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        // Ten readings a second: a short pause (a gas change) stays within the 3 s floor.
+        {"controller at 10/s, paused", dtMFCA, 100, 0.1, 2.9, 1},
+        {"controller at 10/s, stopped", dtMFCA, 100, 0.1, 3.2, 2},
+        {"controller every 2 s", dtMFCA, 2000, 2, 5.8, 1},
+        {"controller every 2 s, stopped", dtMFCA, 2000, 2, 6.3, 2},
+        // A pump's status is asked once a second, whatever its record's read period.
+        {"pump", dtPump, 100, 1, 2.9, 1},
+        {"pump stopped", dtPump, 5000, 1, 3.2, 2},
+        {"demo controller", dtMFCDemo, 100, 0.9, 2.9, 1},
+    };
+    TDeviceInfo& device = DevicesLocal[0];
+    device.ControlMode = dcmDirect;
+    for (const Case& c : cases) {
+        device.DevType = c.type;
+        device.ReadPeriodMs = c.readPeriodMs;
+        series.FlowSerie(device, 0, 0, true);
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i)
+            times.push_back(i * c.intervalS);
+        for (int i = 0; i < 5; ++i)
+            times.push_back(4 * c.intervalS + c.pauseS + i * c.intervalS);
+        for (const double t : times)
+            series.FlowSerie(device, t / 60, 50, false);
+        chart.Redraw();
+        EXPECT_EQ(chart.DrawnLines(DeviceSeries::IdOf(device.SerieFlow)).size(), c.lines) << c.name;
+    }
+}
+
+TEST_F(DeviceSeriesTest, ReadingsOlderThanTenMinutesKeepOnlyTheExtremesOfEachSecond)
 {
     TDeviceInfo& device = DevicesLocal[0];
     device.ControlMode = dcmDirect;
-    const double second = 1.0 / 60;
-    // One reading a second, then none for four seconds (three are allowed), then one again.
-    for (const double t : {0.0, 1.0, 2.0, 3.5, 7.6, 8.6})
-        series.FlowSerie(device, t * second, 50, false);
-    chart.Redraw();
-    const std::vector<QList<QPointF>> lines = chart.DrawnLines(DeviceSeries::IdOf(device.SerieFlow));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), 4);
-    EXPECT_EQ(lines[1].size(), 2);
+    // 25 minutes at ten readings a second, the value changing with every reading.
+    std::vector<QPointF> readings;
+    for (int i = 0; i < 25 * 600; ++i) {
+        readings.emplace_back((0.05 + i * 0.1) / 60, 50 + (i * 37) % 11);
+        series.FlowSerie(device, readings.back().x(), readings.back().y(), false);
+    }
+    const std::vector<QPointF>& points = chart.Points(DeviceSeries::IdOf(device.SerieFlow));
+    // The last ten minutes whole.
+    const double recent = readings.back().x() - RecentMinutes;
+    const auto firstRecent = [recent](const std::vector<QPointF>& p) {
+        return std::find_if(p.begin(), p.end(), [recent](const QPointF& q) { return q.x() >= recent; });
+    };
+    EXPECT_TRUE(std::equal(firstRecent(points), points.cend(), firstRecent(readings), readings.cend()));
+    // Before them, of every second its smallest and largest reading, and only those.
+    std::map<std::int64_t, std::pair<double, double>> extremes;
+    for (const QPointF& p : readings) {
+        auto [at, added] = extremes.try_emplace(SecondOf(p.x()), p.y(), p.y());
+        at->second = {std::min(at->second.first, p.y()), std::max(at->second.second, p.y())};
+    }
+    std::map<std::int64_t, std::vector<double>> kept;
+    for (auto p = points.begin(); p != firstRecent(points); ++p)
+        kept[SecondOf(p->x())].push_back(p->y());
+    EXPECT_GE(kept.size(), std::size_t(14 * 60));
+    for (const auto& [second, values] : kept) {
+        if (second >= SecondOf(recent) - 60)
+            continue; // thinned a minute at a time: the latest minute may still be whole
+        const auto [lowest, highest] = extremes[second];
+        EXPECT_EQ(values.size(), 2u) << second;
+        EXPECT_EQ(*std::min_element(values.begin(), values.end()), lowest) << second;
+        EXPECT_EQ(*std::max_element(values.begin(), values.end()), highest) << second;
+    }
 }
 
 TEST_F(DeviceSeriesTest, TheProgramLineStartsAtTheDevicesOwnStart)

@@ -1,5 +1,6 @@
 // The engine tick: what it hands the workers through their exchange records, what it takes
-// back into the chart, the operator's unit and the data table, and its pace. Workers are
+// back into the operator's unit and the data table, and its pace (the chart takes its points
+// from the reading stream). Workers are
 // stand-ins that are never started (the tick only touches their records), except in the last
 // tests, which run the demo controllers' workers.
 #include "OperatorWindowTest.h"
@@ -149,15 +150,14 @@ TEST_F(EngineTickTest, LostCommunicationShowsOnTheRowOnceInTheLogAndAsAQuestionM
     EXPECT_TRUE(log.contains(QStringLiteral("controller initialised again (communication returned)"))) << log.toStdString();
 }
 
-TEST_F(EngineTickTest, ControllerGetsGasAndSetpointByModeAndItsReadingIsPlottedAndConverted)
+TEST_F(EngineTickTest, ControllerGetsGasAndSetpointByModeAndItsReadingIsConverted)
 {
     struct Case {
         tDeviceControlMode mode;
         double setpoint; // what the worker is told; -1: left alone
-        bool plotted;
     };
     // Five minutes into "0 0 Step", "10 100 Ramp" the program asks for 50 %.
-    const Case cases[] = {{dcmDirect, 40, true}, {dcmSegment, 50, true}, {dcmIdle, -1, false}};
+    const Case cases[] = {{dcmDirect, 40}, {dcmSegment, 50}, {dcmIdle, -1}};
     for (const Case& c : cases) {
         clock->AdvanceMs(1000);
         TMFCThread& worker = AttachController(0);
@@ -186,14 +186,7 @@ TEST_F(EngineTickTest, ControllerGetsGasAndSetpointByModeAndItsReadingIsPlottedA
         EXPECT_EQ(ledsLitDuringPause, std::vector<bool>({true, true})) << c.mode;
         EXPECT_FALSE(dynamic_cast<DeviceLed*>(DevicesLocal[0].Led)->IsOn());
         EXPECT_FALSE(window->EngineLed->IsOn());
-        if (c.plotted) {
-            ASSERT_EQ(Points(DevicesLocal[0].SerieFlow).size(), 1u) << c.mode;
-            EXPECT_NEAR(Points(DevicesLocal[0].SerieFlow)[0].x(), (NowDays() - window->TimeOrigin) * MinutesPerDay, 1e-9);
-            EXPECT_DOUBLE_EQ(Points(DevicesLocal[0].SerieFlow)[0].y(), 50.0);
-            window->ClearGraph(true);
-        } else {
-            EXPECT_TRUE(Points(DevicesLocal[0].SerieFlow).empty()) << c.mode;
-        }
+        EXPECT_TRUE(Points(DevicesLocal[0].SerieFlow).empty()) << c.mode;
     }
 }
 
@@ -280,7 +273,6 @@ TEST_F(EngineTickTest, ControllerWithoutFullScaleShowsNoFlowAndItsRowAndLogSayWh
     window->MemoMain().Clear();
     Tick();
     EXPECT_EQ(LastRowCells(), QStringList({"1.0", "?"}));
-    EXPECT_EQ(Points(device.SerieFlow).size(), 1u);
     EXPECT_EQ(stateOfRow(), QStringLiteral("Direct"));
     EXPECT_TRUE(window->MemoMain().Text().isEmpty());
 }
@@ -330,9 +322,7 @@ TEST_F(EngineTickTest, PumpInSegmentModeIsDosedByTheMiddleOfTheHalfMinute)
                         "1955.693 µl/min (31.29 %), its fastest.";
         EXPECT_EQ(lines, expected) << c.elapsed;
     }
-    // Plotted from what the pump thread last applied; its data column stays "?".
-    ASSERT_EQ(Points(DevicesLocal[1].SerieFlow).size(), 3u);
-    EXPECT_DOUBLE_EQ(Points(DevicesLocal[1].SerieFlow)[0].y(), 30.0);
+    // Its data column stays "?".
     EXPECT_EQ(LastRowCells(), QStringList({"?", "?"}));
 }
 
@@ -355,7 +345,6 @@ TEST_F(EngineTickTest, PumpInDirectModeAndIdle)
     worker.GUIOut.Command = "unchanged";
     Tick();
     EXPECT_EQ(worker.GUIOut.Command, "unchanged");
-    EXPECT_EQ(Points(DevicesLocal[0].SerieFlow).size(), 1u); // an idle device adds no point
 }
 
 TEST_F(EngineTickTest, ASetpointBeyondWhatTheSyringeCanDoseIsToldOnceForEachNewProgram)
@@ -516,6 +505,8 @@ TEST_F(WindowTest, TickServesARunningDemoController)
     EXPECT_EQ(DevicesLocal[0].FlowUnitUser.GasFlowValue, 0);
     const QString row = window->MemoData().Line(window->MemoData().LineCount() - 1);
     EXPECT_EQ(row.mid(23), DataRowCell(0) + DataRowCell(NoReading)) << row.toStdString();
+    // Its first reading reached the chart on the reading stream, before the worker handed it
+    // to the tick.
     const std::vector<QPointF>& points = window->Chart().Points(DeviceSeries::IdOf(DevicesLocal[0].SerieFlow));
     ASSERT_EQ(points.size(), 1u);
     EXPECT_DOUBLE_EQ(points[0].y(), reading.FlowRate_mass / 640);

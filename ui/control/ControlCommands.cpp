@@ -9,6 +9,7 @@
 #include "devices/AlarmMonitor.h"
 #include "devices/MFCThread.h"
 #include "devices/PumpThread.h"
+#include "devices/ReadingStream.h"
 #include "devices/StopConfirmation.h"
 #include "instruments/AlicatErrors.h"
 #include "ui/BenchSetupFiles.h"
@@ -170,7 +171,7 @@ QJsonObject ControlCommands::Reading(const TDeviceInfo& device)
     QJsonObject reading{{QStringLiteral("port"), device.COMPort}};
     if (device.ThreadMFC) {
         // The reading the engine tick last processed, as the window shows it; the worker's
-        // newer one waits for the next tick. No flow before the first reading, nor without
+        // newer one waits for the next tick (the reading events carry each one as it comes). No flow before the first reading, nor without
         // the controller's full scale.
         QJsonArray codes;
         for (int code = 0; code < AlicatErrorCount; ++code)
@@ -191,6 +192,28 @@ QJsonObject ControlCommands::Reading(const TDeviceInfo& device)
         reading.insert(QStringLiteral("command"), sent.Command);
     }
     return reading;
+}
+
+QJsonObject ControlCommands::Reading(const TReading& reading)
+{
+    const auto number = [](double value) { return std::isnan(value) ? QJsonValue() : QJsonValue(value); };
+    QJsonObject event{{QStringLiteral("port"), reading.Port},
+                      {QStringLiteral("time"), reading.Time.toString(Qt::ISODateWithMs)}};
+    if (reading.Pump) {
+        // As "readings" gives it: the dose the window asks of the pump now.
+        TDeviceInfo device;
+        const bool asked = GetDeviceByPort(reading.Port, device) && device.ThreadPump;
+        event.insert(QStringLiteral("requested"), asked ? QJsonValue(device.ThreadPump->GUIOut.Setpoint * 100) : QJsonValue());
+        event.insert(QStringLiteral("dosing"), number(reading.Setpoint_pct));
+        event.insert(QStringLiteral("command"), reading.Program);
+    } else {
+        event.insert(QStringLiteral("flow"), number(reading.UserFlow));
+        event.insert(QStringLiteral("unit"), reading.UserUnit);
+        event.insert(QStringLiteral("flow_gpm"), number(reading.Flow_gpm));
+        event.insert(QStringLiteral("requested"), number(reading.Asked_pct));
+        event.insert(QStringLiteral("status"), QJsonArray::fromStringList(reading.StatusCodes.split(u' ', Qt::SkipEmptyParts)));
+    }
+    return event;
 }
 
 QJsonObject ControlCommands::Alarm(const TAlarm& alarm)

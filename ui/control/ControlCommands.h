@@ -12,6 +12,7 @@
 class TGUIF;
 struct TAlarm;
 struct TDeviceInfo;
+struct TReading;
 
 class ControlCommands {
 public:
@@ -25,8 +26,11 @@ public:
     // operator, or a search, reset or instrument tool holding the window; empty when it can.
     QString BusyReason() const;
 
-    // A configured device's latest reading as "readings" and the reading events give it.
+    // A configured device's latest reading as the "readings" command gives it.
     static QJsonObject Reading(const TDeviceInfo& device);
+    // A reading of the stream as its event gives it, in the same fields: a value the reading
+    // does not hold is null.
+    static QJsonObject Reading(const TReading& reading);
 
     // An alarm as "alarms" and the alarm events give it.
     static QJsonObject Alarm(const TAlarm& alarm);
