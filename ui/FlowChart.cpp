@@ -349,7 +349,8 @@ struct FlowChart::Impl {
     void LegendToggled(int entry, bool shown);
     double Scale(const TSeries& series) const { return series.Style.TimeTransformed ? 1.0 / fTimeFactor : 1.0; }
     void ApplyStyle(TSeries& series);
-    void ScheduleRedraw();
+    // A redraw within delayMs, or sooner when one is due sooner.
+    void ScheduleRedraw(int delayMs = RedrawDelayMs);
     void RedrawTimerFired();
 
     TChartView AutoView() const;
@@ -611,7 +612,6 @@ FlowChart::Impl::Impl(FlowChart& owner)
     };
 
     fRedrawTimer.setSingleShot(true);
-    fRedrawTimer.setInterval(RedrawDelayMs);
     QObject::connect(&fRedrawTimer, &QTimer::timeout, &owner, [this] { RedrawTimerFired(); });
     // A new plot size changes the number of columns; labels of a new range may resize the plot.
     QObject::connect(fChart, &QChart::plotAreaChanged, &owner, [this] { ScheduleRedraw(); });
@@ -667,10 +667,10 @@ void FlowChart::Impl::ApplyStyle(TSeries& series)
         StyleLine(series, line);
 }
 
-void FlowChart::Impl::ScheduleRedraw()
+void FlowChart::Impl::ScheduleRedraw(int delayMs)
 {
-    if (!fRedrawTimer.isActive())
-        fRedrawTimer.start();
+    if (!fRedrawTimer.isActive() || fRedrawTimer.remainingTime() > delayMs)
+        fRedrawTimer.start(delayMs);
 }
 
 void FlowChart::Impl::RedrawTimerFired()
@@ -947,7 +947,7 @@ void FlowChart::AddPoint(SeriesId id, double x, double y)
     series->BreakBeforeNext = false;
     series->Points.emplace_back(x, y);
     series->Bounds.Add(x, y);
-    fImpl->ScheduleRedraw();
+    fImpl->ScheduleRedraw(PointsRedrawMs);
 }
 
 void FlowChart::ThinToSecondsBefore(SeriesId id, double x)

@@ -168,6 +168,9 @@ public:
     void Redraw();
 
     static constexpr int RedrawDelayMs = 100;
+    // New points are drawn within this: with every reading of several devices on the chart,
+    // a redraw for each would cost more than the rest of the window together.
+    static constexpr int PointsRedrawMs = 500;
     // Symbols are not drawn smaller than this (pixels); more crowded points show as a line.
     static constexpr double SmallestSymbol = 5;
 

@@ -407,7 +407,7 @@ TEST_F(FlowChartTest, PointsReachTheLineOnTheRedrawTimerNotOneByOne)
     // A hidden chart (a table shown in its place) catches up when shown again.
     chart.hide();
     chart.AddPoint(flow, 3, 30);
-    WaitFor([] { return false; }, 3 * FlowChart::RedrawDelayMs);
+    WaitFor([] { return false; }, 2 * FlowChart::PointsRedrawMs);
     EXPECT_EQ(Drawn(flow).size(), 2);
     chart.show();
     EXPECT_EQ(Drawn(flow).size(), 3);
