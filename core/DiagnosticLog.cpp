@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -62,6 +63,9 @@ void DiagnosticLogger::Detail(const QString& line) const
 
 struct DiagnosticFileSink::Impl {
     static constexpr std::size_t MaxQueued = 200000;
+    // Lines come a few at a time from several threads: gathered this long, they cost the disk
+    // one write and the writer one wake-up.
+    static constexpr std::chrono::milliseconds GatherTime{250};
 
     QString path;
     qint64 maxBytes = DefaultMaxBytes;
@@ -69,10 +73,17 @@ struct DiagnosticFileSink::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable drained;
-    std::deque<QString> queue;
+    // Lines with their moments (ms since the epoch); the writer adds the time stamps, so a
+    // caller pays for no time-zone look-up.
+    struct Line {
+        qint64 ms;
+        QString text;
+    };
+    std::deque<Line> queue;
     std::size_t dropped = 0;
     bool writing = false;
     bool stop = false;
+    bool flushWanted = false;
     std::thread writer;
 
     QString Numbered(int n) const { return path + u'.' + QString::number(n); }
@@ -124,18 +135,24 @@ struct DiagnosticFileSink::Impl {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return stop || !queue.empty(); });
+            wake.wait_for(lock, GatherTime, [this] { return stop || flushWanted; });
             if (queue.empty() && stop)
                 break;
-            std::deque<QString> batch;
+            std::deque<Line> batch;
             batch.swap(queue);
             std::size_t lost = dropped;
             dropped = 0;
             writing = true;
             lock.unlock();
             if (open) {
+                // One look at the local time's offset per batch, not one per line.
+                const int offset = QDateTime::currentDateTime().offsetFromUtc();
                 QByteArray bytes;
-                for (const QString& line : batch)
-                    bytes += line.toUtf8() + '\n';
+                for (const Line& line : batch)
+                    bytes += QDateTime::fromMSecsSinceEpoch(line.ms, Qt::OffsetFromUTC, offset)
+                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+                                 .toUtf8()
+                             + line.text.toUtf8() + '\n';
                 if (lost)
                     bytes += QByteArrayLiteral("... ") + QByteArray::number(qulonglong(lost))
                              + QByteArrayLiteral(" diagnostic lines dropped\n");
@@ -170,15 +187,18 @@ DiagnosticFileSink::~DiagnosticFileSink()
 
 void DiagnosticFileSink::Write(const QString& category, const QString& line)
 {
-    const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                         + QStringLiteral(" [") + category + QStringLiteral("] ") + line;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    QString text = QStringLiteral(" [") + category + QStringLiteral("] ") + line;
     {
         std::lock_guard lock(fImpl->mutex);
         if (fImpl->queue.size() >= Impl::MaxQueued) {
             ++fImpl->dropped;
             return;
         }
-        fImpl->queue.push_back(text);
+        fImpl->queue.push_back({ms, std::move(text)});
+        // The writer waits for a first line, then gathers the others without being woken.
+        if (fImpl->queue.size() > 1)
+            return;
     }
     fImpl->wake.notify_one();
 }
@@ -186,7 +206,10 @@ void DiagnosticFileSink::Write(const QString& category, const QString& line)
 void DiagnosticFileSink::Flush()
 {
     std::unique_lock lock(fImpl->mutex);
+    fImpl->flushWanted = true;
+    fImpl->wake.notify_all();
     fImpl->drained.wait(lock, [this] { return fImpl->queue.empty() && !fImpl->writing; });
+    fImpl->flushWanted = false;
 }
 
 QString DiagnosticFileSink::Path() const { return fImpl->path; }

@@ -219,8 +219,10 @@ void TMFCThread::ReportInitialization()
 
 void TMFCThread::ReportProfile()
 {
-    if (!MFC->FullScaleAsked)
+    // Every cycle asks; the texts are built only when the profile was read again.
+    if (!MFC->FullScaleAsked || MFC->ProfileUpdates == fProfileUpdatesReported)
         return;
+    fProfileUpdatesReported = MFC->ProfileUpdates;
     fFlowCondition = MFC->FlowCondition();
     ThreadOut.FlowUnknown = !fFlowCondition.isEmpty();
     UpdateCondition();

@@ -65,6 +65,7 @@ private:
     void SendSetpoint(double desiredCounts);
 
     QString fProfileNotice; // the last profile notice handed over
+    int fProfileUpdatesReported = -1; // the driver's ProfileUpdates when the profile was last reported
     QStringList fReportedSteps; // initialisation lines already in the message log
     QString fFlowCondition;
     QString fCodesCondition;

@@ -191,6 +191,7 @@ bool TAlicatMFC::Initialize(TAlicatInitialize Scheme)
     if (Scheme != TAlicatInitialize::TAIBlendorDampor)
         return false;
     Profile = {};
+    ++ProfileUpdates;
     FullScaleAsked = false;
     fFullScaleUnanswered = false;
     FullScaleReply.clear();
@@ -249,6 +250,7 @@ double TAlicatMFC::SelectedMolarMass() const
 
 void TAlicatMFC::UpdateFullScaleGrams()
 {
+    ++ProfileUpdates;
     double grams = 0;
     MaxFlow_gpm = Profile.FullScaleKnown() && Profile.GramsPerMinute(Profile.FullScale, Profile.FullScaleUnit, SelectedMolarMass(), grams)
                       ? grams

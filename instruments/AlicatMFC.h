@@ -96,6 +96,9 @@ public:
     // reply to the last query, or its transport status, or why it was not asked.
     bool FullScaleAsked = false;
     QString FullScaleReply;
+    // Counts the initialisations and full-scale queries, the only times the profile, the full
+    // scale and its reply change: whoever reports them need look again only when it moved.
+    int ProfileUpdates = 0;
     // What the controller told about itself; rebuilt at every initialisation.
     ControllerProfile Profile;
     // Empty when the profile gives flows, else the row state ("flow unit unknown").

@@ -55,10 +55,10 @@ constexpr int kSendDataReplyBytes = 256;
 constexpr qint64 kSendDataQuietMS = 20;
 // Once a reply has begun, the rest of it comes at the line's pace. The reader sleeps through
 // the wire time of the bytes it still expects, in slices of at most this length, and waits for
-// the last few bytes one at a time: the end byte is taken the moment it comes, and a reply that
-// ends sooner than expected is taken at most one slice late.
-constexpr std::chrono::nanoseconds kPacedSlice = std::chrono::milliseconds(10);
-constexpr int kByteByByteTail = 2;
+// the last one alone: the end byte is taken the moment it comes, and a reply that ends sooner
+// than expected is taken at most one slice late.
+constexpr std::chrono::nanoseconds kPacedSlice = std::chrono::milliseconds(15);
+constexpr int kByteByByteTail = 1;
 // Commands of as many shapes as this have their reply lengths remembered (a port's instrument
 // knows a handful); past it the memory starts afresh.
 constexpr std::size_t kRememberedShapes = 64;
