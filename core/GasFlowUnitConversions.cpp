@@ -260,11 +260,41 @@ double TGasFlowDetails::GasFlowMaxGrams() const
                            GasMolarMass);
 }
 
-bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QString& Feedback, QString& Report)
+namespace {
+
+// The step-by-step account of a conversion, or nothing where no one reads it.
+class ConversionReport {
+public:
+    explicit ConversionReport(QString* text) : fText(text)
+    {
+        if (fText)
+            fText->clear();
+    }
+    bool Wanted() const { return fText != nullptr; }
+    void Line(const QString& line) const
+    {
+        if (fText)
+            AddLine(*fText, line);
+    }
+    void Value(const char* label, double value) const
+    {
+        if (fText)
+            AddValue(*fText, label, value);
+    }
+    void Append(const QString& text) const
+    {
+        if (fText)
+            *fText += text;
+    }
+
+private:
+    QString* fText;
+};
+
+bool Convert(const TGasFlowDetails& Source, TGasFlowDetails& Target, QString& Feedback, ConversionReport Report)
 {
     Feedback.clear();
-    Report.clear();
-    AddValue(Report, "       Volume: ", Source.GasFlowValue);
+    Report.Value("       Volume: ", Source.GasFlowValue);
 
     CheckUnitsDefined(Source, QStringLiteral("From"), Feedback);
     CheckUnitsDefined(Target, QStringLiteral("To"), Feedback);
@@ -276,9 +306,9 @@ bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QStr
     if (!Feedback.isEmpty())
         return false;
 
-    AddLine(Report, QStringLiteral("Gas from details: "));
-    AddLine(Report, QStringLiteral("            Unit: ") + Source.Name);
-    AddLine(Report, QStringLiteral("       Time unit: ") + TimeUnitName(Source.GasFlowTimeUnit));
+    Report.Line(QStringLiteral("Gas from details: "));
+    Report.Line(QStringLiteral("            Unit: ") + Source.Name);
+    Report.Line(QStringLiteral("       Time unit: ") + TimeUnitName(Source.GasFlowTimeUnit));
 
     double mass = -1;
     if (Source.GasFlowType == gfuGrams) {
@@ -287,34 +317,34 @@ bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QStr
         const double litres = Source.GasFlowValue * LitresPerUnit(Source.GasFlowVolumeUnit);
         const double kelvin = KelvinOf(Source);
         mass = GramsFromVolume(litres, Source.Pressure_BarA, kelvin, Source.GasMolarMass);
-        AddValue(Report, "       Volume: ", Source.GasFlowValue);
-        AddValue(Report, "       Volume, L: ", litres);
-        AddValue(Report, "  Pressure, barA: ", Source.Pressure_BarA);
-        AddValue(Report, "  Temperature, K: ", kelvin);
+        Report.Value("       Volume: ", Source.GasFlowValue);
+        Report.Value("       Volume, L: ", litres);
+        Report.Value("  Pressure, barA: ", Source.Pressure_BarA);
+        Report.Value("  Temperature, K: ", kelvin);
     }
 
     if (!(Source.GasMolarMass > 0)) {
-        Report += QStringLiteral(" GasFromMolarMass = 0 ");
+        Report.Append(QStringLiteral(" GasFromMolarMass = 0 "));
         return false;
     }
 
     double moles = mass / Source.GasMolarMass;
-    AddValue(Report, "      Molar mass: ", Source.GasMolarMass);
-    AddValue(Report, "         Mass, g: ", mass);
-    AddValue(Report, "           Moles: ", moles);
-    AddLine(Report, QString());
+    Report.Value("      Molar mass: ", Source.GasMolarMass);
+    Report.Value("         Mass, g: ", mass);
+    Report.Value("           Moles: ", moles);
+    Report.Line(QString());
 
     mass = ConvertTimeBase(Source.GasFlowTimeUnit, Target.GasFlowTimeUnit, mass);
     moles = ConvertTimeBase(Source.GasFlowTimeUnit, Target.GasFlowTimeUnit, moles);
     Target.GasFlowValue = mass;
     Target.GasMolarMass = Source.GasMolarMass;
 
-    AddLine(Report, QStringLiteral("  Gas to details: "));
-    AddLine(Report, QStringLiteral("            Unit: ") + Target.Name);
-    AddLine(Report, QStringLiteral("       Time unit: ") + TimeUnitName(Target.GasFlowTimeUnit));
-    AddValue(Report, "      Molar mass: ", Target.GasMolarMass);
-    AddValue(Report, "         Mass, g: ", mass);
-    AddValue(Report, "           Moles: ", moles);
+    Report.Line(QStringLiteral("  Gas to details: "));
+    Report.Line(QStringLiteral("            Unit: ") + Target.Name);
+    Report.Line(QStringLiteral("       Time unit: ") + TimeUnitName(Target.GasFlowTimeUnit));
+    Report.Value("      Molar mass: ", Target.GasMolarMass);
+    Report.Value("         Mass, g: ", mass);
+    Report.Value("           Moles: ", moles);
 
     if (Target.GasFlowType == gfuGrams)
         return true;
@@ -322,12 +352,25 @@ bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QStr
     const double kelvin = KelvinOf(Target);
     const double litres = LitresFromMoles(moles, kelvin, Target.Pressure_BarA);
     const double volume = litres * UnitsPerLitre(Target.GasFlowVolumeUnit);
-    AddLine(Report, QStringLiteral("Continuing to volumetrics"));
-    AddValue(Report, "  Pressure, barA: ", Target.Pressure_BarA);
-    AddValue(Report, " Temperature, ºC: ", CelsiusOf(Target));
-    AddValue(Report, " Temperature, ºK: ", kelvin);
-    AddValue(Report, "       Volume, L: ", litres);
-    AddLine(Report, QStringLiteral("          Volume: ") + FloatToStr(volume) + QStringLiteral(" ") + Target.Name);
+    Report.Line(QStringLiteral("Continuing to volumetrics"));
+    Report.Value("  Pressure, barA: ", Target.Pressure_BarA);
+    Report.Value(" Temperature, ºC: ", CelsiusOf(Target));
+    Report.Value(" Temperature, ºK: ", kelvin);
+    Report.Value("       Volume, L: ", litres);
+    if (Report.Wanted())
+        Report.Line(QStringLiteral("          Volume: ") + FloatToStr(volume) + QStringLiteral(" ") + Target.Name);
     Target.GasFlowValue = volume;
     return true;
+}
+
+} // namespace
+
+bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QString& Feedback, QString& Report)
+{
+    return Convert(Source, Target, Feedback, ConversionReport(&Report));
+}
+
+bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QString& Feedback)
+{
+    return Convert(Source, Target, Feedback, ConversionReport(nullptr));
 }

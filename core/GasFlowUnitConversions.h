@@ -59,6 +59,8 @@ public:
 // molar mass into Target. Feedback gets the reasons of a refusal, Report a step-by-step account.
 // On False Target is unchanged.
 bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QString& Feedback, QString& Report);
+// The same without the account, for readings converted many times a second.
+bool ConvertGasFlow(const TGasFlowDetails& Source, TGasFlowDetails& Target, QString& Feedback);
 
 double ConvertTemperature(TTemperatureConversion Conversion, double Value);
 // Rescales a rate per FromUnit into a rate per ToUnit; 0 for an undefined unit.

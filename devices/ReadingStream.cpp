@@ -29,8 +29,7 @@ void CompleteFromDevice(TReading& reading)
     grams.GasMolarMass = device.FlowUnitDevice.GasMolarMass;
     TGasFlowDetails user = device.FlowUnitUser;
     QString feedback;
-    QString report;
-    if (ConvertGasFlow(grams, user, feedback, report))
+    if (ConvertGasFlow(grams, user, feedback))
         reading.UserFlow = user.GasFlowValue;
 }
 

@@ -78,7 +78,7 @@ public:
     // readings at most every ShowIntervalMs, all tiles together: the first at once, the newest
     // of those that came meanwhile when the interval is over.
     void Update(const TReadout& readout);
-    static constexpr int ShowIntervalMs = 250;
+    static constexpr int ShowIntervalMs = 500;
     ReadoutTile* Tile(const QString& port) const;
     // The alarm of each device's tile: port → text of its newest active alarm.
     void SetAlarms(const std::map<QString, QString>& alarms);

@@ -40,13 +40,17 @@ TGasFlowDetails MillilitresPerMinute(double temperatureC = 25, double pressure =
     return unit;
 }
 
-// Converts and expects success; answers the target's value.
+// Converts and expects success, with and without the report alike; answers the target's value.
 double Converted(const TGasFlowDetails& source, TGasFlowDetails target)
 {
     QString feedback;
     QString report;
+    TGasFlowDetails unreported = target;
     EXPECT_TRUE(ConvertGasFlow(source, target, feedback, report)) << feedback.toStdString();
     EXPECT_TRUE(feedback.isEmpty());
+    EXPECT_TRUE(ConvertGasFlow(source, unreported, feedback));
+    EXPECT_EQ(unreported.GasFlowValue, target.GasFlowValue);
+    EXPECT_EQ(unreported.GasMolarMass, target.GasMolarMass);
     return target.GasFlowValue;
 }
 
