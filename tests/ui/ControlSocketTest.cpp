@@ -290,6 +290,9 @@ TEST_F(ControlSocketTest, ASubscriberThatStopsReadingIsCutOffAtTheLimitOfUnsentE
 {
     const auto client = Connect();
     ASSERT_EQ(client->Call(R"({"id":1,"cmd":"subscribe"})").value("subscribed"), true);
+    // A script that stops reading: its socket takes no more than this from the line (without a
+    // bound, this process's event loop would keep reading for it).
+    client->Socket().setReadBufferSize(64 * 1024);
     std::size_t handed = 0;
     QObject context;
     QObject::connect(&Readings(), &ReadingStream::Published, &context, [&](const TReading&) { ++handed; });
@@ -309,6 +312,8 @@ TEST_F(ControlSocketTest, ASubscriberThatStopsReadingIsCutOffAtTheLimitOfUnsentE
         ASSERT_TRUE(ServeUntil([&] { return handed == published; }, 10000));
     }
     EXPECT_FALSE(window->Control()->HasSubscribers()) << published << " readings";
+    // Reading again, the script finds the line closed.
+    client->Socket().setReadBufferSize(0);
     EXPECT_TRUE(client->WaitClosed());
     // The socket serves on.
     EXPECT_EQ(Connect()->Call(R"({"id":2,"cmd":"devices"})").value("ok"), true);
