@@ -5,6 +5,7 @@
 - setpoint from a "setpoint" request to the command on the controller's line, p50 and p99;
 - status reads per second each controller gets, with one controller, and with four
   controllers and a pump on their own ports, and the window's CPU meanwhile;
+- the status reads per second of a controller whose program ramps its setpoint;
 - the search over a listed controller, the pump, an unlisted controller and a silent port.
 
 Usage: bench/paced_figures.py [BUILD_DIR]   (default: build; TESSALY_BENCH_SECONDS sets each
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from control_socket_figures import SOCKET, Tessaly, cpu_seconds, simulator, wait_for, window  # noqa: E402
 
 SECONDS = float(os.environ.get("TESSALY_BENCH_SECONDS", "20"))
+SETTLE_SECONDS = 3
 CONTROLLER = ("--wire-baud", "19200")
 PUMP = ("--wire-baud", "9600")
 
@@ -57,6 +59,9 @@ def setpoint_latency(tessaly, port, lines):
 
 
 def reads_per_second(app, controllers):
+    # Counted in the steady state, after the set-ups' exchanges (a controller's initialisation
+    # takes about a second at the wire's pace).
+    time.sleep(SETTLE_SECONDS)
     for _, _, lines in controllers:
         status_reads(lines)
     before = cpu_seconds(app.pid)
@@ -86,11 +91,15 @@ def run():
                 tessaly.call("setpoint", ports=[port for _, port, _ in controllers], percent=40)
                 tessaly.call("setpoint", ports=[pump[1]], percent=20)
                 four, four_cpu = reads_per_second(app, controllers)
+                # A ramp over 100 minutes: the setpoint moves at every hand-over of the program.
+                tessaly.call("program", port=first[1], text="0 0 Step\n100 100 Ramp")
+                tessaly.call("start", ports=[first[1]])
+                ramp, _ = reads_per_second(app, [first])
                 tessaly.call("reset")
         finally:
             app.terminate()
             app.wait()
-        return latency, one, one_cpu, four, four_cpu
+        return latency, one, one_cpu, four, four_cpu, ramp[0]
     finally:
         for process, _, _ in instruments:
             process.terminate()
@@ -114,7 +123,7 @@ def search_time(instruments):
 
 
 def main():
-    latency, one, one_cpu, four, four_cpu = run()
+    latency, one, one_cpu, four, four_cpu, ramp = run()
     ms = sorted(value * 1000 for value in latency)
     p99 = ms[min(len(ms) - 1, int(round(0.99 * (len(ms) - 1))))]
     print(f"setpoint request to the command on the controller's line: p50 {statistics.median(ms):.0f} ms, "
@@ -122,6 +131,7 @@ def main():
     print(f"status reads per second, one controller: {one[0]:.1f}; window CPU {one_cpu * 100:.1f} % of a core")
     print(f"status reads per second, four controllers and a pump: {', '.join(f'{r:.1f}' for r in four)}; "
           f"window CPU {four_cpu * 100:.1f} % of a core")
+    print(f"status reads per second, a controller ramping its setpoint (beside the others): {ramp:.1f}")
     seconds, found = search_time([simulator("controller_simulator", *CONTROLLER), simulator("pump_simulator", *PUMP),
                                   simulator("controller_simulator", *CONTROLLER, "--serial", "990001"),
                                   simulator("controller_simulator", *CONTROLLER, "--no-reply")])
