@@ -170,7 +170,7 @@ public:
     static constexpr int RedrawDelayMs = 100;
     // New points are drawn within this: with every reading of several devices on the chart,
     // a redraw for each would cost more than the rest of the window together.
-    static constexpr int PointsRedrawMs = 500;
+    static constexpr int PointsRedrawMs = 1000;
     // Symbols are not drawn smaller than this (pixels); more crowded points show as a line.
     static constexpr double SmallestSymbol = 5;
 
