@@ -79,7 +79,9 @@ void TMFCThread::run()
         // The read period runs from the start of one cycle to the next, the exchange with the
         // window included, so the readings keep their rate; a failed exchange is followed by a
         // pause of its own, so a held or silent port is not hammered.
-        const QDeadlineTimer nextRead(ReadPeriodMs.load());
+        // Precise to the microsecond: a deadline rounded to whole or coarse milliseconds made
+        // every period a little longer, and the readings fell short of their rate.
+        const QDeadlineTimer nextRead(ReadPeriodMs.load(), Qt::PreciseTimer);
         Synchronise();
         // A worker the window gave up waiting for keeps driving its instrument to rest.
         const bool stopping = ThreadIn.ToTerminate || IsAbandoned();
@@ -90,7 +92,8 @@ void TMFCThread::run()
         } else {
             const bool read = ControllerCycle(stopping);
             if (!ThreadOut.IsTerminated)
-                WaitForWake(read ? int(nextRead.remainingTime()) : int(FailurePauseMs));
+                WaitForWake(read ? std::chrono::nanoseconds(nextRead.remainingTimeNSecs())
+                                 : std::chrono::milliseconds(FailurePauseMs));
         }
         if (stopping && IsEnding())
             ThreadOut.IsTerminated = true;
@@ -101,7 +104,7 @@ void TMFCThread::run()
 void TMFCThread::SimulatedCycle()
 {
     Log().Detail(Name + QStringLiteral(" Simulated "));
-    WaitForWake(500 + QRandomGenerator::global()->bounded(500));
+    WaitForWake(std::chrono::milliseconds(500 + QRandomGenerator::global()->bounded(500)));
     ThreadOut.DeviceStatus.DataTime = NowDays();
     ThreadOut.DeviceStatus.FlowRate_mass = QRandomGenerator::global()->bounded(1000) / 1000.0;
     ThreadOut.DeviceStatus.FlowKnown = true;

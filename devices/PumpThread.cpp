@@ -52,7 +52,7 @@ void TPSD4Thread::run()
                 // A pump that does not answer or never connected refuses every command at
                 // once; pause so the worker does not spin against the window's thread.
                 if (fResend)
-                    WaitForWake(IdlePauseMs);
+                    WaitForWake(std::chrono::milliseconds(IdlePauseMs));
                 pollDue.setRemainingTime(StatusPollMs);
             } else if (pollDue.hasExpired()) {
                 // After a failed query the next one follows the pause, so a lost port counts
@@ -60,11 +60,11 @@ void TPSD4Thread::run()
                 if (PollStatus())
                     pollDue.setRemainingTime(StatusPollMs);
                 else
-                    WaitForWake(IdlePauseMs);
+                    WaitForWake(std::chrono::milliseconds(IdlePauseMs));
             } else {
                 // Until the next status query is due, or at once when the window wants a new
                 // program or a stop.
-                WaitForWake(int(std::min<qint64>(IdlePauseMs, pollDue.remainingTime())));
+                WaitForWake(std::chrono::milliseconds(std::min<qint64>(IdlePauseMs, pollDue.remainingTime())));
             }
             ReportPumpError();
         }

@@ -49,10 +49,10 @@ void WorkerThread::Wake()
     fWakeCondition.notify_all();
 }
 
-bool WorkerThread::WaitForWake(int ms)
+bool WorkerThread::WaitForWake(std::chrono::nanoseconds pause)
 {
     std::unique_lock lock(fWakeMutex);
-    fWakeCondition.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return fWoken; });
+    fWakeCondition.wait_for(lock, std::max(pause, std::chrono::nanoseconds(0)), [this] { return fWoken; });
     return std::exchange(fWoken, false);
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -49,9 +50,9 @@ public:
 
 protected:
     virtual void DataExchange() = 0;
-    // The worker's pause between cycles: up to ms, ended early by Wake or by the window giving
-    // the worker up. True when woken.
-    bool WaitForWake(int ms);
+    // The worker's pause between cycles: up to `pause`, ended early by Wake or by the window
+    // giving the worker up. True when woken.
+    bool WaitForWake(std::chrono::nanoseconds pause);
     // Runs DataExchange on the window's thread and waits for it; skipped once abandoned.
     void Synchronise();
     // Puts the reading on the program's reading stream, under Port; skipped once abandoned.
