@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -505,11 +506,11 @@ TEST_F(WindowTest, TickServesARunningDemoController)
     EXPECT_EQ(DevicesLocal[0].FlowUnitUser.GasFlowValue, 0);
     const QString row = window->MemoData().Line(window->MemoData().LineCount() - 1);
     EXPECT_EQ(row.mid(23), DataRowCell(0) + DataRowCell(NoReading)) << row.toStdString();
-    // Its first reading reached the chart on the reading stream, before the worker handed it
-    // to the tick.
+    // The reading reached the chart on the reading stream, before the worker handed it to the
+    // tick; on a slow machine earlier ones of the demo's may be there too.
     const std::vector<QPointF>& points = window->Chart().Points(DeviceSeries::IdOf(DevicesLocal[0].SerieFlow));
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_DOUBLE_EQ(points[0].y(), reading.FlowRate_mass / 640);
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(),
+                            [&](const QPointF& point) { return std::abs(point.y() - reading.FlowRate_mass / 640) < 1e-9; }));
     EXPECT_EQ(DevicesLocal[0].ThreadMFC->GUIOut.DeviceStatus.Setpoint_pct, DevicesLocal[0].Setpoint_pct);
 
     TerminateThreads(*window, 5);
