@@ -77,10 +77,10 @@ void TMFCThread::run()
     }
     while (!ThreadOut.IsTerminated) {
         // The read period runs from the start of one cycle to the next, the exchange with the
-        // window included, so the readings keep their rate; a failed exchange is followed by a
-        // pause of its own, so a held or silent port is not hammered.
-        // Precise to the microsecond: a deadline rounded to whole or coarse milliseconds made
-        // every period a little longer, and the readings fell short of their rate.
+        // window included, and is timed to the microsecond: a deadline kept to the coarse
+        // millisecond made every period a little longer, and the readings fell short of their
+        // rate. A failed exchange is followed by a pause of its own, so a held or silent port
+        // is not hammered.
         const QDeadlineTimer nextRead(ReadPeriodMs.load(), Qt::PreciseTimer);
         Synchronise();
         // A worker the window gave up waiting for keeps driving its instrument to rest.

@@ -1,9 +1,10 @@
 #pragma once
 // The chart series of the devices: per device a requested-flow series (its segment program)
-// and an achieved-flow series (a point per reading the device's worker publishes). The device record refers to them
-// through devices' TChartSeries; here each is the chart's series id, owned by this object for
-// the life of the chart. Series are created on first use and only ever emptied. The chart's
-// legend has an entry per device of the list that has series: its colour, name and port.
+// and an achieved-flow series (a point per reading the device's worker publishes). The device
+// record refers to them through devices' TChartSeries; here each is the chart's series id,
+// owned by this object for the life of the chart. Series are created on first use and only
+// ever emptied. The chart's legend has an entry per device of the list that has series: its
+// colour, name and port.
 #include "devices/DeviceInfo.h"
 #include "devices/ReadingStream.h"
 #include "ui/FlowChart.h"

@@ -171,8 +171,8 @@ QJsonObject ControlCommands::Reading(const TDeviceInfo& device)
     QJsonObject reading{{QStringLiteral("port"), device.COMPort}};
     if (device.ThreadMFC) {
         // The reading the engine tick last processed, as the window shows it; the worker's
-        // newer one waits for the next tick (the reading events carry each one as it comes). No flow before the first reading, nor without
-        // the controller's full scale.
+        // newer one waits for the next tick (the reading events carry each one as it comes).
+        // No flow before the first reading, nor without the controller's full scale.
         QJsonArray codes;
         for (int code = 0; code < AlicatErrorCount; ++code)
             if (device.LastHandledCodes.Contains(TAlicatError(code)))
